@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the launcher needs.
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential g++ cmake ninja-build pkg-config git ca-certificates \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  libcurl4-openssl-dev libssl-dev libzstd-dev zstd libzip-dev zip unzip \
+  libfmt-dev nlohmann-json3-dev libqrcodegencpp-dev libqrcodegen-dev \
+  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev \
+  clang libclang-rt-14-dev \
+  python3 curl xvfb xauth x11-utils librsvg2-bin zbar-tools imagemagick
