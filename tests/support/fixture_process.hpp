@@ -1,0 +1,29 @@
+#pragma once
+// Starts a fixture server (a python3 script under tests/fixtures) for one test.
+// The script prints "PORT <n>" on its first line once it listens on 127.0.0.1;
+// it dies with the test process (PR_SET_PDEATHSIG) and is killed on destruction.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tarvex::testing {
+
+struct FixtureProcess {
+    pid_t pid = -1;
+    int port = 0;
+
+    FixtureProcess() = default;
+    FixtureProcess(const FixtureProcess&) = delete;
+    FixtureProcess& operator=(const FixtureProcess&) = delete;
+    FixtureProcess(FixtureProcess&& o) noexcept : pid(o.pid), port(o.port) { o.pid = -1; }
+    ~FixtureProcess();
+
+    void stop();
+};
+
+// Runs `python3 <TARVEX_TESTS_DIR>/fixtures/<script> <args...>`; fails the test on error.
+FixtureProcess start_fixture(const std::string& script, const std::vector<std::string>& args = {});
+
+std::string fixture_path(const std::string& rel);  // <TARVEX_TESTS_DIR>/fixtures/<rel>
+
+}  // namespace tarvex::testing
