@@ -1,0 +1,78 @@
+#pragma once
+// The launcher's one client of the update server: its base address, a shared
+// connection pool and the request rules (shape, retries, pauses, messages).
+#include <cstdint>
+#include <curl/curl.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/error.hpp"
+
+namespace tarvex {
+
+struct Launcher;
+
+inline constexpr const char* USER_AGENT = "TarvexLauncher/0.3.16";
+inline constexpr long CONNECT_TIMEOUT = 15;  // seconds
+inline constexpr int GET_ATTEMPTS = 3;
+inline constexpr long RETRY_DELAY_MS = 400;
+// A transfer that receives less than one byte per second for this long is
+// aborted as a transport failure (and retried like one).
+inline constexpr long STALL_SECONDS = 60;
+
+struct HttpPool;  // connections, DNS and TLS sessions shared by all requests of a client
+
+struct SyncClient {
+    std::string base;
+    std::shared_ptr<HttpPool> http;
+    long stall_seconds = STALL_SECONDS;  // shortened by tests only
+
+    static SyncClient new_(const Launcher& launcher);
+    static SyncClient for_base(std::string_view base_url);
+
+    std::string url(std::string_view path) const;
+
+    // GET of a server-relative path: the whole body, or an error after the
+    // retries and pauses.
+    Result<std::vector<unsigned char>> get_bytes(std::string_view path) const;
+
+    // Gives an easy handle this client's request settings and the address:
+    // GET, user agent, Accept "*/*" only, HTTP/1.1, connect timeout, stall
+    // bound, redirects, pool. The caller sets its own write callback.
+    void configure(CURL* easy, const std::string& address, char* error_buffer) const;
+
+    // One streamed GET of a full address, no retry: every body piece goes to
+    // `on_piece` as it arrives. A transport failure or a status of 400 or above
+    // fails with the HTTP client's text; an error from `on_piece` ends the
+    // transfer and is returned.
+    Status stream_get(const std::string& address,
+                      const std::function<Status(std::span<const unsigned char>)>& on_piece) const;
+};
+
+// What the end of one attempt means for a GET with retries: shared by
+// get_bytes and the chunk fetches, which run their attempts in a multi loop.
+struct GetAttempts {
+    std::string address;
+    int attempt = 0;            // 0, 1, 2
+    std::optional<Error> last;  // failure of the latest failed attempt
+
+    enum class Next { done, pause, fail };
+
+    // `code` and `status` of the finished transfer (status 0: no response),
+    // `detail` the client's error text. On fail, `*error` is set.
+    Next judge(CURLcode code, long status, const std::string& detail, Error* error);
+    // The pause after the failed attempt just judged.
+    long pause_ms() const { return RETRY_DELAY_MS << attempt; }
+    // After the pause: false (and `*error`) when every attempt is spent.
+    bool next_attempt(Error* error);
+};
+
+// True for the status codes that count as success.
+inline bool status_ok(long status) { return status >= 200 && status <= 299; }
+
+}  // namespace tarvex
