@@ -2,6 +2,9 @@
 // Starts a fixture server (a python3 script under tests/fixtures) for one test.
 // The script prints "PORT <n>" on its first line once it listens on 127.0.0.1;
 // it dies with the test process (PR_SET_PDEATHSIG) and is killed on destruction.
+// Its standard input is a pipe that the test holds, so a script that exits at
+// end of input ends when the test stops it or dies, whatever the test's own
+// standard input is.
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -11,11 +14,15 @@ namespace tarvex::testing {
 struct FixtureProcess {
     pid_t pid = -1;
     int port = 0;
+    int stdin_fd = -1;  // write end of the script's standard input
 
     FixtureProcess() = default;
     FixtureProcess(const FixtureProcess&) = delete;
     FixtureProcess& operator=(const FixtureProcess&) = delete;
-    FixtureProcess(FixtureProcess&& o) noexcept : pid(o.pid), port(o.port) { o.pid = -1; }
+    FixtureProcess(FixtureProcess&& o) noexcept : pid(o.pid), port(o.port), stdin_fd(o.stdin_fd) {
+        o.pid = -1;
+        o.stdin_fd = -1;
+    }
     ~FixtureProcess();
 
     void stop();
