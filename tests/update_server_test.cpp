@@ -50,14 +50,13 @@ std::string unzstd(const std::string& packed) {
     std::string out;
     ZSTD_inBuffer in{packed.data(), packed.size(), 0};
     size_t left = 1;
-    char buf[1 << 16];
-    ZSTD_outBuffer o{buf, sizeof buf, sizeof buf};
-    while (in.pos < in.size || o.pos == o.size) {
-        o.pos = 0;
+    // zstd keeps the frame's last byte until every decoded byte is out.
+    while (in.pos < in.size) {
+        char buf[1 << 16];
+        ZSTD_outBuffer o{buf, sizeof buf, 0};
         left = ZSTD_decompressStream(d, &o, &in);
         if (ZSTD_isError(left)) break;
         out.append(buf, o.pos);
-        if (o.pos == 0 && in.pos == in.size) break;
     }
     ZSTD_freeDCtx(d);
     EXPECT_EQ(left, 0u) << "incomplete or damaged zstd stream";
