@@ -3,20 +3,18 @@
 #include <system_error>
 
 namespace tarvex {
-namespace fs = std::filesystem;
 
-std::optional<fs::path> find_classicuo_exe(const fs::path& dir) {
+std::optional<std::filesystem::path> find_classicuo_exe(const std::filesystem::path& dir) {
     std::error_code ec;
-    fs::path exe = dir / CLASSICUO_EXE;
-    if (fs::is_regular_file(exe, ec)) return exe;
-
-    fs::directory_iterator it(dir, ec);
+    const std::filesystem::path here = dir / CLASSICUO_EXE;
+    if (std::filesystem::is_regular_file(here, ec)) return here;
+    std::filesystem::directory_iterator it(dir, ec), end;
     if (ec) return std::nullopt;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    for (; it != end; it.increment(ec)) {
         if (ec) return std::nullopt;
-        std::error_code entry_ec;
-        const auto st = it->symlink_status(entry_ec);
-        if (entry_ec || !fs::is_directory(st)) continue;
+        std::error_code sec;
+        const auto st = it->symlink_status(sec);
+        if (sec || !std::filesystem::is_directory(st)) continue;
         if (auto found = find_classicuo_exe(it->path())) return found;
     }
     return std::nullopt;

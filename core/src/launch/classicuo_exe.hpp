@@ -1,6 +1,5 @@
 #pragma once
-// Where ClassicUO.exe sits inside the ClassicUO folder (release archives put it
-// at the top or one or two folders down).
+// Where the installed game client's executable lies.
 #include <filesystem>
 #include <optional>
 
@@ -8,8 +7,8 @@ namespace tarvex {
 
 inline constexpr const char* CLASSICUO_EXE = "ClassicUO.exe";
 
-// Depth first, the folder before its sub-folders, in listing order; linked
-// folders are not entered. Unreadable folders and entries are passed over.
+// Depth-first, the folder before its sub-folders; links to folders are not
+// entered. Never fails: unreadable folders are passed over.
 std::optional<std::filesystem::path> find_classicuo_exe(const std::filesystem::path& dir);
 
 }  // namespace tarvex
