@@ -34,8 +34,8 @@ void FixtureProcess::stop() {
 
 FixtureProcess start_fixture(const std::string& script, const std::vector<std::string>& args) {
     int out[2];
-    int in[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    int in[2];
     if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> argv_s{"python3", "-u", fixture_path(script)};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -45,8 +45,8 @@ FixtureProcess start_fixture(const std::string& script, const std::vector<std::s
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
-        ::dup2(in[0], 0);
         ::dup2(out[1], 1);
+        ::dup2(in[0], 0);
         std::vector<char*> argv;
         for (auto& s : argv_s) argv.push_back(s.data());
         argv.push_back(nullptr);

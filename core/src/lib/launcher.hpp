@@ -1,5 +1,6 @@
 #pragma once
 // The launcher context: one per process, loaded once at start.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "lib/error.hpp"
 #include "lib/paths.hpp"
 #include "lib/state.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 
@@ -16,6 +18,7 @@ inline constexpr const char* DEFAULT_CHANNEL = "live";
 
 struct Manifest;
 struct UoCheck;
+struct SyncResult;  // sync/update_run.hpp
 
 struct Launcher {
     Paths paths;
@@ -25,10 +28,19 @@ struct Launcher {
     static Result<Launcher> load();
     Status save() const;
 
+    // The update run (sync/update_run.cpp) and the repair run, whose result is
+    // the number of bad patch files (sync/repair.cpp).
+    Result<SyncResult> sync(const ProgressFn& progress);
+    Result<std::uint64_t> repair(const ProgressFn& progress);
+
     // Effective settings with their defaults.
     std::optional<std::filesystem::path> uo_dir() const;
     std::string channel() const;
     std::string base_url() const;
+
+    // Inspects the folder (against the manifest's Base when one is given) and,
+    // when it passes, stores it as `uo_dir` and writes config.json.
+    Result<UoCheck> set_uo_dir(const std::filesystem::path& dir, const Manifest* manifest = nullptr);
 };
 
 }  // namespace tarvex

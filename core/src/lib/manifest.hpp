@@ -1,6 +1,7 @@
 #pragma once
 // The release description that the update server publishes per channel.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ struct PatchFile {
     std::string sha256;
     std::vector<ChunkRef> chunks;
     bool operator==(const PatchFile&) const = default;
+
+    // True when the installed file under `client_dir` has this digest; never
+    // fails (sync/repair.cpp).
+    bool verify(const std::filesystem::path& client_dir) const;
 };
 
 struct VerdataSet {

@@ -1,0 +1,22 @@
+#pragma once
+// The chunks of a file's current content, by SHA-256, so that a rebuild can
+// take every chunk it already holds from it.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+namespace tarvex {
+
+struct ChunkLoc {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    bool operator==(const ChunkLoc&) const = default;
+};
+
+// Chunk SHA-256 (lower-case hex) -> where it first occurs.
+using ChunkIndex = std::unordered_map<std::string, ChunkLoc>;
+
+ChunkIndex chunk_index(std::span<const unsigned char> data);
+
+}  // namespace tarvex

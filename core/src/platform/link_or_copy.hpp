@@ -1,0 +1,16 @@
+#pragma once
+// Places a file as a hard link to another, or as a copy where the file system
+// refuses the link (another volume, no link support).
+#include <cstdint>
+#include <filesystem>
+
+#include "lib/error.hpp"
+
+namespace tarvex::platform {
+
+enum class Placement : std::uint8_t { link = 1, copy = 2 };
+
+// `target` must not exist. Errors carry the system's text only.
+Result<Placement> link_or_copy(const std::filesystem::path& source, const std::filesystem::path& target);
+
+}  // namespace tarvex::platform

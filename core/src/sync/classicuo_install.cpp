@@ -1,0 +1,135 @@
+#include "sync/classicuo_install.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "chunk/hex.hpp"
+#include "launch/classicuo_exe.hpp"
+#include "lib/launcher.hpp"
+#include "sync/sync_client.hpp"
+#include "sync/zip_extract.hpp"
+
+namespace tarvex {
+
+namespace {
+
+std::string sys_text(int err) { return std::generic_category().message(err); }
+
+struct DigestCtx {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    DigestCtx() {
+        if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) fatal("sha256 başlatılamadı");
+    }
+    DigestCtx(const DigestCtx&) = delete;
+    DigestCtx& operator=(const DigestCtx&) = delete;
+    ~DigestCtx() { EVP_MD_CTX_free(ctx); }
+    void update(std::span<const unsigned char> bytes) { EVP_DigestUpdate(ctx, bytes.data(), bytes.size()); }
+    std::string hex() {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_DigestFinal_ex(ctx, out, &len);
+        return hex_digest(std::span<const unsigned char>(out, len));
+    }
+};
+
+struct ArchiveFile {
+    int fd = -1;
+    ArchiveFile() = default;
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+    ~ArchiveFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    Status open(const std::filesystem::path& dir, const std::filesystem::path& path) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return fail(ec.message());
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return fail(sys_text(errno));
+        return {};
+    }
+    Status write_all(std::span<const unsigned char> bytes) {
+        const unsigned char* p = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(sys_text(errno));
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        return {};
+    }
+    Status close() {
+        const int f = fd;
+        fd = -1;
+        if (::close(f) != 0) return fail(sys_text(errno));
+        return {};
+    }
+};
+
+}  // namespace
+
+Result<Artifact> pick_artifact(const Manifest& manifest) {
+    const auto it = manifest.classicuo.platforms.find(CLIENT_PLATFORM);
+    if (it == manifest.classicuo.platforms.end())
+        return fail(fmt::format("Bu yayında {} için istemci derlemesi yok", CLIENT_PLATFORM));
+    return it->second;
+}
+
+Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
+                                               const ProgressFn& progress) {
+    auto artifact = pick_artifact(manifest);
+    if (!artifact) return fail(artifact.error());
+    const std::filesystem::path dir = launcher.paths.classicuo_dir();
+    if (auto exe = find_classicuo_exe(dir); exe && launcher.state.cuo_sha == artifact->sha256) return *exe;
+
+    const std::string& shard = manifest.shard.name;
+    progress({"client", fmt::format("{} istemcisi indiriliyor", shard), 0, artifact->size});
+
+    const std::filesystem::path archive = dir / CLIENT_DOWNLOAD_NAME;
+    ArchiveFile file;
+    DigestCtx digest;
+    std::uint64_t received = 0;
+    const std::string piece_label = fmt::format("{} istemcisi", shard);
+    // The file is made only once the server has answered, so a refused
+    // request leaves no archive behind.
+    auto streamed = client.stream_get(client.url(artifact->url), [&](std::span<const unsigned char> piece) -> Status {
+        if (file.fd < 0)
+            if (auto opened = file.open(dir, archive); !opened) return opened;
+        digest.update(piece);
+        if (auto written = file.write_all(piece); !written) return written;
+        received += piece.size();
+        progress({"client", piece_label, received, std::max(artifact->size, received)});
+        return {};
+    });
+    if (!streamed) return fail(streamed.error());
+    if (file.fd < 0)
+        if (auto opened = file.open(dir, archive); !opened) return fail(opened.error());
+    if (auto closed = file.close(); !closed) return fail(closed.error());
+
+    const std::string got = digest.hex();
+    if (got != artifact->sha256) {
+        ::unlink(archive.c_str());
+        return fail(fmt::format("İstemci arşivi bozuk indi ({}, beklenen {}, çıkan {})", manifest.classicuo.version,
+                                artifact->sha256, got));
+    }
+    progress({"client", fmt::format("{} istemcisi açılıyor", shard), artifact->size, artifact->size});
+    if (auto unpacked = extract_zip(archive, dir); !unpacked) return fail(unpacked.error());
+    ::unlink(archive.c_str());
+    launcher.state.cuo_version = manifest.classicuo.version;
+    launcher.state.cuo_sha = artifact->sha256;
+    auto exe = find_classicuo_exe(dir);
+    if (!exe) return fail("İstemci arşivinde çalıştırılabilir dosya bulunamadı");
+    return *exe;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,32 @@
+#pragma once
+// Which patch files the next run rebuilds and what that costs: the chunks
+// that no local copy holds are downloaded, the others are reused.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chunk/chunk_index.hpp"
+#include "lib/manifest.hpp"
+#include "lib/state.hpp"
+
+namespace tarvex {
+
+struct UpdatePlan {
+    std::vector<std::string> files;    // PatchFile.path, in manifest order
+    std::uint64_t chunks = 0;          // distinct hashes to download, over the whole plan
+    std::uint64_t download_bytes = 0;  // their z (n where z is 0)
+    std::uint64_t local_bytes = 0;     // n of every chunk occurrence taken from a local copy
+    bool operator==(const UpdatePlan&) const = default;
+};
+
+// Reads files only; cannot fail: a file that cannot be examined is rebuilt.
+UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state);
+
+// The hashes of `chunks` that `local` lacks, in list order, each once.
+std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local);
+
+// The whole current content of a file; empty when it cannot be read.
+std::vector<unsigned char> read_local_copy(const std::filesystem::path& path);
+
+}  // namespace tarvex

@@ -1,0 +1,198 @@
+#include "sync/zip_extract.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <zip.h>
+
+#include "lib/ascii_case.hpp"
+
+namespace tarvex {
+
+namespace {
+
+std::string sys_text(int err) { return std::generic_category().message(err); }
+
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        std::swap(fd, o.fd);
+        return *this;
+    }
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+enum class Walk { ok, skip, fail };
+
+// Opens (creating when missing) every folder of `dirs` below `root` without
+// following a symbolic link: a link on the way means the entry is skipped.
+Walk open_dirs(int root, const std::vector<std::string>& dirs, Fd& out, std::string& error) {
+    Fd cur(::dup(root));
+    if (cur.fd < 0) {
+        error = sys_text(errno);
+        return Walk::fail;
+    }
+    for (const std::string& d : dirs) {
+        if (::mkdirat(cur.fd, d.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = sys_text(errno);
+            return Walk::fail;
+        }
+        Fd next(::openat(cur.fd, d.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) {
+            const int err = errno;
+            struct stat st{};
+            if (::fstatat(cur.fd, d.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                return Walk::skip;
+            error = sys_text(err);
+            return Walk::fail;
+        }
+        cur = std::move(next);
+    }
+    out = std::move(cur);
+    return Walk::ok;
+}
+
+bool is_symlink_entry(zip_t* za, zip_uint64_t index, mode_t* mode) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attr = 0;
+    *mode = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attr) != 0) return false;
+    if (opsys != ZIP_OPSYS_UNIX) return false;
+    const mode_t m = static_cast<mode_t>(attr >> 16);
+    *mode = m & 0777;
+    return S_ISLNK(m);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> zip_entry_components(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (name.front() == '/' || name.front() == '\\') return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view comp = name.substr(start, end - start);
+        start = end + 1;
+        if (comp.empty() || comp == ".") continue;
+        if (comp.find(':') != std::string_view::npos) return std::nullopt;
+        if (comp == "..") {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+            continue;
+        }
+        parts.emplace_back(comp);
+    }
+    return parts;
+}
+
+Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest) {
+    Fd file(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) return fail(sys_text(errno));
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    FILE* stream = ::fdopen(::dup(file.fd), "rb");
+    if (stream == nullptr) return fail(sys_text(errno));
+    zip_source_t* src = zip_source_filep_create(stream, 0, -1, &zerr);
+    if (src == nullptr) {
+        std::fclose(stream);
+        std::string msg = zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        return fail(msg);
+    }
+    std::unique_ptr<zip_t, ZipCloser> za(zip_open_from_source(src, ZIP_RDONLY, &zerr));
+    if (!za) {
+        zip_source_free(src);
+        std::string msg = zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        return fail(msg);
+    }
+    zip_error_fini(&zerr);
+
+    std::error_code ec;
+    std::filesystem::create_directories(dest, ec);
+    if (ec) return fail(ec.message());
+    Fd root(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.fd < 0) return fail(sys_text(errno));
+
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    std::vector<char> buf(1 << 16);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(za.get(), index, 0));
+        if (!entry) return fail(zip_strerror(za.get()));
+        const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
+        if (raw == nullptr) return fail(zip_strerror(za.get()));
+        const std::string_view name(raw);
+        auto parts = zip_entry_components(name);
+        if (!parts || parts->empty()) continue;
+        mode_t mode = 0;
+        // A link cannot be placed safely and a Windows build has none.
+        if (is_symlink_entry(za.get(), index, &mode)) continue;
+
+        const bool is_dir = name.back() == '/' || name.back() == '\\';
+        std::vector<std::string> dirs(parts->begin(), is_dir ? parts->end() : parts->end() - 1);
+        Fd dir;
+        std::string error;
+        const Walk w = open_dirs(root.fd, dirs, dir, error);
+        if (w == Walk::fail) return fail(error);
+        if (w == Walk::skip || is_dir) continue;
+
+        const std::string& leaf = parts->back();
+        // The launcher must be able to rewrite the file on the next install.
+        mode = mode == 0 ? 0644 : (mode | 0600);
+        if (to_ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
+        Fd out(::openat(dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (out.fd < 0) {
+            const int err = errno;
+            struct stat st{};
+            if (::fstatat(dir.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) continue;
+            return fail(sys_text(err));
+        }
+        ::fchmod(out.fd, mode);
+        for (;;) {
+            const zip_int64_t n = zip_fread(entry.get(), buf.data(), buf.size());
+            if (n < 0) return fail(zip_file_strerror(entry.get()));
+            if (n == 0) break;
+            const char* p = buf.data();
+            auto left = static_cast<std::size_t>(n);
+            while (left > 0) {
+                const ssize_t w2 = ::write(out.fd, p, left);
+                if (w2 < 0) {
+                    if (errno == EINTR) continue;
+                    return fail(sys_text(errno));
+                }
+                p += w2;
+                left -= static_cast<std::size_t>(w2);
+            }
+        }
+        if (::close(out.fd) != 0) {
+            out.fd = -1;
+            return fail(sys_text(errno));
+        }
+        out.fd = -1;
+    }
+    return {};
+}
+
+}  // namespace tarvex

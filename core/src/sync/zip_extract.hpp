@@ -1,0 +1,23 @@
+#pragma once
+// Unpacks a zip archive into a folder without ever writing outside it.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/error.hpp"
+
+namespace tarvex {
+
+// The components of an entry name below the destination (".." resolved), or
+// none when the entry must be skipped: a NUL, a root, a ':' in any component
+// (a drive or a stream on Windows), or a climb above the destination.
+std::optional<std::vector<std::string>> zip_entry_components(std::string_view name);
+
+// Entries are written in central-directory order; unsafe names, symbolic-link
+// entries and entries that would pass through an existing symbolic link are
+// skipped. Files of the folder that the archive does not name stay.
+Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest);
+
+}  // namespace tarvex

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/zip_builder.hpp"
+#include "sync/zip_extract.hpp"
+
+using namespace tarvex;
+using tarvex::testing::write_zip;
+using tarvex::testing::ZipEntry;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tarvex-zip-XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every path below `root`, relative, links not followed.
+std::set<std::string> tree(const fs::path& root) {
+    std::set<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        out.insert(it->path().lexically_relative(root).string());
+    return out;
+}
+
+constexpr std::uint32_t kFile = S_IFREG;
+constexpr std::uint32_t kLink = S_IFLNK | 0777;
+
+}  // namespace
+
+TEST(ZipEntryComponents, NameRules) {
+    using V = std::vector<std::string>;
+    struct Case {
+        std::string name;
+        std::optional<V> parts;
+    } cases[] = {
+        {"ClassicUO.exe", V{"ClassicUO.exe"}},
+        {"Data/Client/x.dll", V{"Data", "Client", "x.dll"}},
+        {"a\\b.txt", V{"a", "b.txt"}},
+        {"./a/./b", V{"a", "b"}},
+        {"a/../b", V{"b"}},
+        {"dir/", V{"dir"}},
+        {"../x", std::nullopt},
+        {"a/../../x", std::nullopt},
+        {"a\\..\\..\\x", std::nullopt},
+        {"/abs", std::nullopt},
+        {"\\abs", std::nullopt},
+        {"C:/x", std::nullopt},
+        {"C:x", std::nullopt},
+        {"a/b:stream", std::nullopt},
+        {std::string("a\0b", 3), std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zip_entry_components(c.name), c.parts) << c.name;
+}
+
+TEST(ExtractZip, WritesNothingOutsideTheDestination) {
+    TempDir tmp;
+    const fs::path dest = tmp.path / "root" / "ClassicUO";
+    const fs::path outside = tmp.path / "root";
+    fs::create_directories(dest);
+    fs::create_directories(tmp.path / "elsewhere");
+    // A link that an earlier install (or someone else) left in the folder.
+    fs::create_directory_symlink(tmp.path / "elsewhere", dest / "pre");
+    fs::create_symlink(tmp.path / "elsewhere" / "target.txt", dest / "prefile");
+    const fs::path archive = tmp.path / "evil.zip";
+    write_zip(archive, {
+                           {"../x", "climb"},
+                           {"/abs", "root"},
+                           {"C:/x", "drive"},
+                           {"a\\..\\..\\x", "backslash climb"},
+                           {"sub/..\\..\\y", "mixed climb"},
+                           {"ads:stream", "stream"},
+                           {"lnk", (tmp.path / "elsewhere").string(), kLink},
+                           {"lnk/through.txt", "via link entry"},
+                           {"pre/through.txt", "via existing link"},
+                           {"prefile", "via existing file link"},
+                           {"ok/inside.txt", "fine"},
+                           {"ok/../also.txt", "fine too"},
+                       });
+    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+
+    EXPECT_TRUE(fs::is_empty(tmp.path / "elsewhere"));
+    EXPECT_EQ(tree(outside), (std::set<std::string>{"ClassicUO", "ClassicUO/pre", "ClassicUO/prefile", "ClassicUO/ok",
+                                                    "ClassicUO/ok/inside.txt", "ClassicUO/also.txt", "ClassicUO/lnk",
+                                                    "ClassicUO/lnk/through.txt"}));
+    EXPECT_FALSE(fs::is_symlink(dest / "lnk"));
+    EXPECT_EQ(read_file(dest / "ok" / "inside.txt"), "fine");
+    EXPECT_EQ(read_file(dest / "also.txt"), "fine too");
+    EXPECT_FALSE(fs::exists("/abs"));
+}
+
+TEST(ExtractZip, FoldersModesAndOverwrite) {
+    TempDir tmp;
+    const fs::path dest = tmp.path / "ClassicUO";
+    fs::create_directories(dest);
+    {
+        std::ofstream(dest / "settings.json") << "{\"keep\":1}";
+        std::ofstream(dest / "old.dll") << "old old old old";
+    }
+    const fs::path archive = tmp.path / "cuo.zip";
+    write_zip(archive, {
+                           {"empty/deep/", ""},
+                           {"ClassicUO.exe", "MZ", kFile | 0644},
+                           {"tool.sh", "#!/bin/sh", kFile | 0755},
+                           {"data.bin", "data", kFile | 0400},
+                           {"old.dll", "new"},
+                       });
+    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    EXPECT_TRUE(fs::is_directory(dest / "empty" / "deep"));
+    EXPECT_EQ(read_file(dest / "settings.json"), "{\"keep\":1}");
+    EXPECT_EQ(read_file(dest / "old.dll"), "new");
+    auto perms = [&](const char* name) { return fs::status(dest / name).permissions(); };
+    EXPECT_NE(perms("ClassicUO.exe") & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_NE(perms("tool.sh") & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(perms("data.bin") & fs::perms::owner_exec, fs::perms::none);
+    // A second install over the first rewrites even files the archive made read-only.
+    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    EXPECT_EQ(read_file(dest / "data.bin"), "data");
+}
+
+TEST(ExtractZip, DamagedArchivesFail) {
+    TempDir tmp;
+    const fs::path dest = tmp.path / "out";
+    EXPECT_FALSE(extract_zip(tmp.path / "missing.zip", dest).has_value());
+    { std::ofstream(tmp.path / "junk.zip") << "this is not a zip archive at all"; }
+    auto junk = extract_zip(tmp.path / "junk.zip", dest);
+    ASSERT_FALSE(junk.has_value());
+    EXPECT_FALSE(junk.error().message.empty());
+
+    // A stored entry whose bytes were changed fails its CRC check.
+    const fs::path archive = tmp.path / "crc.zip";
+    write_zip(archive, {{"a.txt", std::string(4096, 'a'), 0, true}});
+    std::string bytes = read_file(archive);
+    const auto at = bytes.find("aaaa");
+    ASSERT_NE(at, std::string::npos) << "expected stored content";
+    bytes[at + 100] = 'b';
+    { std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes; }
+    EXPECT_FALSE(extract_zip(archive, dest).has_value());
+}
