@@ -17,6 +17,10 @@ std::string fixture_path(const std::string& rel) { return std::string(TARVEX_TES
 FixtureProcess::~FixtureProcess() { stop(); }
 
 void FixtureProcess::stop() {
+    if (stdin_fd >= 0) {
+        ::close(stdin_fd);
+        stdin_fd = -1;
+    }
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
@@ -31,6 +35,8 @@ void FixtureProcess::stop() {
 FixtureProcess start_fixture(const std::string& script, const std::vector<std::string>& args) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> argv_s{"python3", "-u", fixture_path(script)};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     const pid_t parent = ::getpid();
@@ -40,6 +46,7 @@ FixtureProcess start_fixture(const std::string& script, const std::vector<std::s
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
         ::dup2(out[1], 1);
+        ::dup2(in[0], 0);
         std::vector<char*> argv;
         for (auto& s : argv_s) argv.push_back(s.data());
         argv.push_back(nullptr);
@@ -47,8 +54,10 @@ FixtureProcess start_fixture(const std::string& script, const std::vector<std::s
         ::_exit(127);
     }
     ::close(out[1]);
+    ::close(in[0]);
     FixtureProcess p;
     p.pid = pid;
+    p.stdin_fd = in[1];
     std::string line;
     pollfd pfd{out[0], POLLIN, 0};
     while (line.find('\n') == std::string::npos) {

@@ -37,6 +37,10 @@ struct Launcher {
     std::optional<std::filesystem::path> uo_dir() const;
     std::string channel() const;
     std::string base_url() const;
+
+    // Inspects the folder (against the manifest's Base when one is given) and,
+    // when it passes, stores it as `uo_dir` and writes config.json.
+    Result<UoCheck> set_uo_dir(const std::filesystem::path& dir, const Manifest* manifest = nullptr);
 };
 
 }  // namespace tarvex

@@ -4,20 +4,14 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "lib/ascii_case.hpp"
 #include "platform/path_text.hpp"
 
 namespace tarvex {
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::optional<std::string> uop_for_mul(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    const std::string lower = ascii_lower(name);
+    const std::string lower = to_ascii_lower(name);
     if (!lower.ends_with(".mul")) return std::nullopt;
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> fixed{{
         {"art.mul", "artlegacymul.uop"},
@@ -33,7 +27,7 @@ std::optional<std::string> uop_for_mul(std::string_view name) {
 }
 
 bool is_map1_file(std::string_view name) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = to_ascii_lower(name);
     if (lower.empty() || lower.find('/') != std::string::npos) return false;
     static constexpr std::array<std::string_view, 8> prefixes{
         "map", "mapdif", "mapdifl", "staidx", "statics", "stadif", "stadifi", "stadifl"};

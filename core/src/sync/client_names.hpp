@@ -9,8 +9,6 @@
 
 namespace tarvex {
 
-std::string ascii_lower(std::string_view s);
-
 // The lower-case UOP name that supersedes `name` ("art.mul" -> "artlegacymul.uop").
 std::optional<std::string> uop_for_mul(std::string_view name);
 

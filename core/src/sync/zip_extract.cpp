@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include "sync/client_names.hpp"
+#include "lib/ascii_case.hpp"
 
 namespace tarvex {
 
@@ -161,7 +161,7 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
         const std::string& leaf = parts->back();
         // The launcher must be able to rewrite the file on the next install.
         mode = mode == 0 ? 0644 : (mode | 0600);
-        if (ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
+        if (to_ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
         Fd out(::openat(dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
         if (out.fd < 0) {
             const int err = errno;

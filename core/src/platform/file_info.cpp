@@ -1,0 +1,38 @@
+#include "platform/file_info.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace tarvex::platform {
+
+namespace {
+
+FileInfo from_stat(const struct stat& st) {
+    FileInfo info;
+    info.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // tv_sec already drops the fraction toward the past; times before 1970 read as 0.
+    info.mtime = st.st_mtim.tv_sec > 0 ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : 0;
+    info.is_link = S_ISLNK(st.st_mode);
+    info.is_regular = S_ISREG(st.st_mode);
+    info.is_dir = S_ISDIR(st.st_mode);
+    return info;
+}
+
+Error os_error(int err) { return Error(std::error_code(err, std::system_category()).message()); }
+
+}  // namespace
+
+Result<FileInfo> file_info(const std::filesystem::path& p) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0) return fail(os_error(errno));
+    return from_stat(st);
+}
+
+Result<FileInfo> link_info(const std::filesystem::path& p) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return fail(os_error(errno));
+    return from_stat(st);
+}
+
+}  // namespace tarvex::platform

@@ -1,0 +1,25 @@
+#pragma once
+// File metadata as the launcher needs it: size, whole-second modification
+// time and the kind of entry.
+#include <cstdint>
+#include <filesystem>
+
+#include "lib/error.hpp"
+
+namespace tarvex::platform {
+
+struct FileInfo {
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;  // whole seconds since 1970-01-01 UTC; 0 when earlier
+    bool is_link = false;    // the entry itself is a symbolic link (never with `file_info`)
+    bool is_regular = false;
+    bool is_dir = false;
+};
+
+// Follows symbolic links. Errors carry the system's text only.
+Result<FileInfo> file_info(const std::filesystem::path& p);
+
+// Describes the entry itself; a symbolic link is not followed.
+Result<FileInfo> link_info(const std::filesystem::path& p);
+
+}  // namespace tarvex::platform

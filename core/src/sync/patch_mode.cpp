@@ -1,0 +1,74 @@
+#include "sync/patch_mode.hpp"
+
+#include <optional>
+#include <set>
+#include <unistd.h>
+
+#include "lib/launcher.hpp"
+#include "lib/uo_files.hpp"
+#include "lib/verdata_check.hpp"
+#include "sync/client_names.hpp"
+
+namespace tarvex {
+
+namespace {
+
+std::string_view choose_mode(const Manifest& manifest, const std::optional<std::filesystem::path>& uo_dir,
+                             State& state) {
+    if (!manifest.verdata || !uo_dir) return PATCH_MODE_FULL;
+    return verdata_requirements_met(*uo_dir, manifest.verdata->requires_, state.fp_cache) ? PATCH_MODE_VERDATA
+                                                                                         : PATCH_MODE_FULL;
+}
+
+}  // namespace
+
+Manifest select_patch_set(Manifest manifest, std::string_view mode) {
+    if (mode == PATCH_MODE_VERDATA && manifest.verdata) manifest.patch = std::move(manifest.verdata->patch);
+    manifest.verdata.reset();
+    return manifest;
+}
+
+Manifest apply_patch_mode(Launcher& launcher, Manifest manifest, const std::filesystem::path& uo_dir) {
+    State& state = launcher.state;
+    const std::string_view mode = choose_mode(manifest, uo_dir, state);
+    const std::string_view recorded = state.patch_mode.empty() ? PATCH_MODE_FULL : std::string_view(state.patch_mode);
+    if (mode != recorded) {
+        std::vector<std::string> names;
+        for (const PatchFile& f : manifest.patch) names.push_back(f.path);
+        if (manifest.verdata)
+            for (const PatchFile& f : manifest.verdata->patch) names.push_back(f.path);
+        remove_installed_files(launcher.paths.client_dir(), names);
+        state.files.clear();
+        state.base_from.clear();
+        state.patch_mode = std::string(mode);
+    }
+    return select_patch_set(std::move(manifest), mode);
+}
+
+Manifest choose_patch_mode(Launcher& launcher, Manifest manifest) {
+    std::optional<std::filesystem::path> uo_dir;
+    if (launcher.config.uo_dir) uo_dir = *launcher.config.uo_dir;
+    const std::string_view mode = choose_mode(manifest, uo_dir, launcher.state);
+    return select_patch_set(std::move(manifest), mode);
+}
+
+std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, const std::vector<std::string>& names) {
+    std::set<std::string> members;
+    for (const std::string& name : names) {
+        members.insert(name);
+        if (auto uop = uop_for_mul(name)) members.insert(*uop);
+    }
+    members.insert("verdata.mul");
+    // Members that differ only in case find the same file: the second finds
+    // nothing left and counts nothing.
+    std::uint64_t removed = 0;
+    for (const std::string& member : members) {
+        if (member.find('/') != std::string::npos) continue;
+        const auto found = find_uo_file(client_dir, member);
+        // unlink, never a recursive removal: only a plain file goes.
+        if (found && ::unlink(found->c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace tarvex
