@@ -1,0 +1,22 @@
+# Writes a C++ source that holds files as byte arrays.
+# -DOUT=<file.cpp> -DHEADER=<include> -DNAMESPACE=<ns> -DENTRIES=<NAME=path;NAME=path...>
+set(body "// Generated at build time from the icon files; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\nnamespace {\n")
+set(spans "")
+string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
+foreach(entry ${ENTRIES})
+  string(REGEX MATCH "^([A-Za-z0-9_]+)=(.*)$" _ "${entry}")
+  set(name "${CMAKE_MATCH_1}")
+  set(path "${CMAKE_MATCH_2}")
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  # A line break every 32 bytes keeps the file readable for tools.
+  string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "alignas(16) const std::uint8_t ${name}_bytes[${size}] = {\n${bytes}\n};\n")
+  string(APPEND spans "const std::span<const std::uint8_t> ${name}{${name}_bytes, ${size}};\n")
+endforeach()
+string(APPEND body "}  // namespace\n\n${spans}\n}  // namespace ${NAMESPACE}\n")
+file(WRITE "${OUT}.new" "${body}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.new")

@@ -1,0 +1,130 @@
+#include "launch/cuo_settings.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "launch/shard_icon.hpp"
+#include "launch/white_space.hpp"
+#include "lib/manifest.hpp"
+#include "platform/path_text.hpp"
+
+namespace tarvex {
+namespace fs = std::filesystem;
+namespace {
+
+// nlohmann's default object is a std::map<std::string, ...>: keys in byte order.
+using Json = nlohmann::json;
+
+// stdio, not streams: a stream's read error (a folder, for one) throws.
+std::optional<std::string> read_all(const fs::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::nullopt;
+    return bytes;
+}
+
+// One JSON object and only JSON white space after it; a byte-order mark is
+// not accepted (the reader would otherwise skip it).
+std::optional<Json> parse_object(const std::string& bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    Json doc = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    return doc;
+}
+
+Status write_bytes(const fs::path& path, std::string_view bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return fail(std::strerror(errno));
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int write_errno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!wrote) return fail(std::strerror(write_errno));
+    if (!closed) return fail(std::strerror(errno));
+    return {};
+}
+
+std::optional<std::string> trimmed(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const auto t = trim_white_space(*text);
+    if (t.empty()) return std::nullopt;
+    return std::string(t);
+}
+
+}  // namespace
+
+Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::path& client_dir,
+                                    const Manifest& manifest, const std::optional<std::string>& account,
+                                    const std::optional<std::string>& shard_host) {
+    const Shard& shard = manifest.shard;
+    const fs::path settings_path = classicuo_dir / CUO_SETTINGS_FILE;
+
+    // What to keep when the old file is replaced: only bytes that were read and
+    // did not hold an object (an unreadable file has nothing ClassicUO could use).
+    std::optional<std::string> unusable;
+    Json doc = Json::object();
+    if (auto bytes = read_all(settings_path)) {
+        if (auto obj = parse_object(*bytes)) {
+            doc = std::move(*obj);
+        } else if (!bytes->empty()) {
+            unusable = std::move(*bytes);
+        }
+    }
+
+    const auto host = trimmed(shard_host);
+    doc["ip"] = host ? *host : shard.host;
+    doc["port"] = shard.port;
+    doc["ultimaonlinedirectory"] = platform::path_text(client_dir);
+    doc["clientversion"] = shard.client_version;
+    doc["encryption"] = shard.encryption;
+    doc["last_server_name"] = shard.name;
+    doc["use_verdata"] = false;
+    doc["lang"] = "tur";
+    doc["ignore_relay_ip"] = true;
+    if (const auto user = trimmed(account)) {
+        doc["username"] = *user;
+        doc["saveaccount"] = true;
+    }
+    doc["shard_branding"] = true;
+    doc["shard_name"] = shard.name;
+    doc["shard_website"] = shard.website.value_or("");
+    doc["shard_discord"] = shard.discord.value_or("");
+    if (shard.link_color) doc["shard_link_color"] = *shard.link_color;
+
+    const std::string_view logo(reinterpret_cast<const char*>(SHARD_ICON_PNG.data()), SHARD_ICON_PNG.size());
+    if (write_bytes(classicuo_dir / CUO_LOGO_FILE, logo)) doc["shard_icon"] = CUO_LOGO_FILE;
+
+    if (!doc.contains("password")) doc["password"] = "";
+    if (!doc.contains("fps")) doc["fps"] = 60;
+    if (!doc.contains("plugins")) doc["plugins"] = Json::array();
+
+    std::error_code ec;
+    fs::create_directories(classicuo_dir, ec);
+    if (ec) return fail(ec.message());
+
+    const std::string text = doc.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+    const fs::path tmp_path = classicuo_dir / "settings.json.tmp";
+    if (auto st = write_bytes(tmp_path, text); !st) return std::unexpected(st.error());
+
+    if (unusable) {
+        if (auto st = write_bytes(classicuo_dir / CUO_SETTINGS_BAD_FILE, *unusable); !st) {
+            return std::unexpected(st.error());
+        }
+    }
+
+    fs::rename(tmp_path, settings_path, ec);
+    if (ec) return fail(ec.message());
+    return settings_path;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,67 @@
+#include "launch/game_start.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "launch/shard_icon.hpp"
+#include "launch/window_icon.hpp"
+#include "platform/path_text.hpp"
+#include "platform/spawn.hpp"
+
+namespace tarvex {
+namespace fs = std::filesystem;
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool write_icon_file(const fs::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool wrote = std::fwrite(SHARD_ICON_ICO.data(), 1, SHARD_ICON_ICO.size(), f) == SHARD_ICON_ICO.size();
+    return std::fclose(f) == 0 && wrote;
+}
+
+}  // namespace
+
+Error launch_error(const fs::path& exe, const std::string& system_error) {
+    return Error(fmt::format("Oyun istemcisi başlatılamadı ({}): {}", platform::path_text(exe), system_error));
+}
+
+Result<GameProcess> start_classicuo(const fs::path& exe, const fs::path& classicuo_dir, const fs::path& logs_dir) {
+    std::error_code ec;
+    fs::create_directories(logs_dir, ec);
+    if (ec) return fail(ec.message());
+
+    // Close-on-exec: the game gets the log only as its standard streams.
+    Fd out{::open((logs_dir / CLASSICUO_LOG_FILE).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    if (out.fd < 0) return fail(std::strerror(errno));
+    Fd err{::fcntl(out.fd, F_DUPFD_CLOEXEC, 0)};
+    if (err.fd < 0) return fail(std::strerror(errno));
+
+    auto child = platform::spawn_detached(exe, classicuo_dir, out.fd, err.fd);
+    if (!child) return std::unexpected(launch_error(exe, child.error().message));
+    const auto pid = static_cast<std::uint32_t>(child->pid);
+
+    const fs::path icon = classicuo_dir / CUO_ICON_FILE;
+    if (write_icon_file(icon)) {
+        try {
+            std::thread(set_game_window_icon, icon, pid).detach();
+        } catch (const std::system_error&) {
+            // The game is already running; it keeps its own icon.
+        }
+    }
+    return GameProcess{pid};
+}
+
+}  // namespace tarvex

@@ -1,0 +1,29 @@
+#pragma once
+// Starting the game: its output in logs/classicuo.log, the shard icon beside
+// it, and a thread that gives the game window that icon.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "lib/error.hpp"
+
+namespace tarvex {
+
+inline constexpr const char* CLASSICUO_LOG_FILE = "classicuo.log";
+inline constexpr const char* CUO_ICON_FILE = "tarvex-icon.ico";
+
+// The started game. It owns no handle: nothing is left to close, and the game
+// is never waited for.
+struct GameProcess {
+    std::uint32_t pid = 0;
+};
+
+// "Oyun istemcisi başlatılamadı ({}): {}" with the executable and the system's text.
+Error launch_error(const std::filesystem::path& exe, const std::string& system_error);
+
+// The game gets no arguments and runs in `classicuo_dir`; the log is emptied
+// first. Errors of the logs folder or the log file are the system's text.
+Result<GameProcess> start_classicuo(const std::filesystem::path& exe, const std::filesystem::path& classicuo_dir,
+                                    const std::filesystem::path& logs_dir);
+
+}  // namespace tarvex

@@ -1,0 +1,37 @@
+#include "launch/window_icon.hpp"
+
+#include <thread>
+#include <vector>
+
+#include "platform/ico_image.hpp"
+
+namespace tarvex {
+
+bool match_game_window(platform::WindowId window, WindowSearch& search) {
+    if (platform::window_pid(*search.display, window) == search.pid &&
+        platform::window_viewable(*search.display, window)) {
+        search.found = window;
+        return false;
+    }
+    return true;
+}
+
+void set_game_window_icon(std::filesystem::path icon_path, std::uint32_t pid) {
+    const auto display = platform::open_window_display();
+    if (!display) return;
+
+    WindowSearch search{pid, display.get(), std::nullopt};
+    for (int attempt = 0; attempt < WINDOW_ICON_ATTEMPTS && !search.found; ++attempt) {
+        std::this_thread::sleep_for(WINDOW_ICON_POLL);
+        platform::enum_windows(*display, [&](platform::WindowId w) { return match_game_window(w, search); });
+    }
+    if (!search.found) return;
+
+    // The small icon is tried even when the large one does not load.
+    std::vector<platform::IconImage> icons;
+    if (auto big = platform::load_ico(icon_path, platform::LARGE_ICON_SIZE)) icons.push_back(std::move(*big));
+    if (auto small = platform::load_ico(icon_path, platform::SMALL_ICON_SIZE)) icons.push_back(std::move(*small));
+    platform::set_window_icon(*display, *search.found, icons);
+}
+
+}  // namespace tarvex

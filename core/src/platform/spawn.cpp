@@ -1,0 +1,47 @@
+#include "platform/spawn.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <system_error>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarvex::platform {
+
+Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const std::filesystem::path& cwd,
+                                      int stdout_fd, int stderr_fd) {
+    posix_spawn_file_actions_t actions;
+    if (int rc = posix_spawn_file_actions_init(&actions); rc != 0) return fail(std::strerror(rc));
+    int rc = posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (rc == 0) rc = posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+    // Resolved before the child changes folder.
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(exe, ec).string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = -1;
+    if (rc == 0) rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return fail(std::strerror(rc));
+
+    // The one wait there is: it only takes the exit status off the table.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // The game runs; without a reaper it only stays a zombie until we end.
+    }
+    return SpawnedProcess{pid};
+}
+
+}  // namespace tarvex::platform

@@ -1,0 +1,22 @@
+#pragma once
+// Starting a program that the launcher leaves running on its own.
+#include <filesystem>
+#include <sys/types.h>
+
+#include "lib/error.hpp"
+
+namespace tarvex::platform {
+
+struct SpawnedProcess {
+    pid_t pid = -1;
+};
+
+// Starts `exe` with no arguments in `cwd`, the environment and standard input
+// inherited, standard output and error on the given descriptors and every
+// other descriptor closed in the child. Nobody waits for it: a detached
+// reaper collects its exit status, so it leaves no zombie behind. The error
+// is the system's text.
+Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const std::filesystem::path& cwd,
+                                      int stdout_fd, int stderr_fd);
+
+}  // namespace tarvex::platform

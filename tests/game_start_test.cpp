@@ -1,0 +1,165 @@
+#include "launch/game_start.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "launch/classicuo_exe.hpp"
+#include "launch/shard_icon.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "game-start-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+}
+
+fs::path fake_game() { return fs::path(TARVEX_BUILD_DIR) / "tests" / "fake_game"; }
+
+bool process_gone(pid_t pid, std::chrono::seconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!fs::exists("/proc/" + std::to_string(pid))) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(FindClassicUoExe, SearchOrderAndWhatIsPassedOver) {
+    TempDir t;
+    EXPECT_EQ(tarvex::find_classicuo_exe(t.path / "missing"), std::nullopt);
+    EXPECT_EQ(tarvex::find_classicuo_exe(t.path), std::nullopt);
+
+    touch(t.path / "a" / "b" / "ClassicUO.exe");
+    EXPECT_EQ(tarvex::find_classicuo_exe(t.path), t.path / "a" / "b" / "ClassicUO.exe");
+
+    touch(t.path / "ClassicUO.exe");
+    EXPECT_EQ(tarvex::find_classicuo_exe(t.path), t.path / "ClassicUO.exe");
+
+    // A folder named like the executable is no hit; a linked folder is not entered.
+    TempDir u;
+    fs::create_directories(u.path / "top" / "ClassicUO.exe");
+    touch(t.path / "elsewhere" / "ClassicUO.exe");
+    fs::create_directory_symlink(t.path / "elsewhere", u.path / "top" / "link");
+    EXPECT_EQ(tarvex::find_classicuo_exe(u.path), std::nullopt);
+    // A link to the file itself counts.
+    fs::create_symlink(t.path / "ClassicUO.exe", u.path / "ClassicUO.exe");
+    EXPECT_EQ(tarvex::find_classicuo_exe(u.path), u.path / "ClassicUO.exe");
+}
+
+struct StartClassicUo : ::testing::Test {
+    TempDir tmp;
+    fs::path cuo = tmp.path / "ClassicUO";
+    fs::path logs = tmp.path / "logs" / "deeper";
+    void SetUp() override {
+        unsetenv("DISPLAY");  // the icon thread has nothing to do here
+        unsetenv("FAKE_GAME_WINDOWS");
+        fs::create_directories(cuo);
+    }
+    std::string wait_for_log(const std::string& last_line) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string log;
+        while (std::chrono::steady_clock::now() < until) {
+            log = read_file(logs / "classicuo.log");
+            if (log.find(last_line) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return log;
+    }
+};
+
+TEST_F(StartClassicUo, LogWorkingFolderArgumentsAndDescriptors) {
+    fs::create_directories(logs);
+    std::ofstream(logs / "classicuo.log") << "the previous game's output, which is much longer than the new\n";
+    // A descriptor the launcher holds without close-on-exec must not reach the game.
+    const int leak = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leak, 0);
+
+    auto game = tarvex::start_classicuo(fake_game(), cuo, logs);
+    ::close(leak);
+    ASSERT_TRUE(game) << game.error().message;
+    EXPECT_GT(game->pid, 0u);
+
+    const std::string log = wait_for_log("done\n");
+    EXPECT_EQ(log, "cwd " + fs::canonical(cuo).string() +
+                       "\nargc 1\nfds 0 1 2\nto stderr\nto stdout again\ndone\n");
+    EXPECT_EQ(read_file(cuo / "tarvex-icon.ico"),
+              std::string(reinterpret_cast<const char*>(tarvex::SHARD_ICON_ICO.data()),
+                          tarvex::SHARD_ICON_ICO.size()));
+
+    // Nobody waits for the game, yet it does not linger as a zombie.
+    EXPECT_TRUE(process_gone(static_cast<pid_t>(game->pid), std::chrono::seconds(20)));
+}
+
+TEST_F(StartClassicUo, EnvironmentIsInherited) {
+    const fs::path script = tmp.path / "ClassicUO.exe";
+    std::ofstream(script) << "#!/bin/sh\necho \"env $TARVEX_TEST_MARK\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    setenv("TARVEX_TEST_MARK", "görüldü", 1);
+    auto game = tarvex::start_classicuo(script, cuo, logs);
+    unsetenv("TARVEX_TEST_MARK");
+    ASSERT_TRUE(game) << game.error().message;
+    EXPECT_EQ(wait_for_log("\n"), "env görüldü\n");
+}
+
+TEST_F(StartClassicUo, StartFailuresNameTheExecutable) {
+    const fs::path not_exec = tmp.path / "ClassicUO.exe";
+    std::ofstream(not_exec) << "#!/bin/sh\n";
+    fs::permissions(not_exec, fs::perms::owner_read | fs::perms::owner_write);
+    struct Case {
+        fs::path exe;
+        std::string why;
+    };
+    for (const auto& c : {Case{not_exec, "Permission denied"}, Case{tmp.path / "nope.exe", "No such file or directory"}}) {
+        auto game = tarvex::start_classicuo(c.exe, cuo, logs);
+        ASSERT_FALSE(game);
+        EXPECT_EQ(game.error().message, "Oyun istemcisi başlatılamadı (" + c.exe.string() + "): " + c.why);
+        EXPECT_EQ(game.error().cause, nullptr);
+    }
+}
+
+TEST_F(StartClassicUo, LogFolderFailureIsTheSystemsText) {
+    std::ofstream(tmp.path / "file") << "x";
+    auto game = tarvex::start_classicuo(fake_game(), cuo, tmp.path / "file" / "logs");
+    ASSERT_FALSE(game);
+    EXPECT_EQ(game.error().message, "Not a directory");
+}
+
+TEST_F(StartClassicUo, ReadOnlyClassicUoFolderStillStartsTheGame) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    fs::permissions(cuo, fs::perms::owner_read | fs::perms::owner_exec);
+    auto game = tarvex::start_classicuo(fake_game(), cuo, logs);
+    fs::permissions(cuo, fs::perms::owner_all);
+    ASSERT_TRUE(game) << game.error().message;
+    EXPECT_NE(wait_for_log("done\n").find("done\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(cuo / "tarvex-icon.ico"));
+}
+
+}  // namespace
