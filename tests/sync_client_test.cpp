@@ -9,7 +9,6 @@
 
 #include "lib/launcher.hpp"
 #include "support/update_server.hpp"
-#include "sync/launcher_settings.hpp"
 #include "sync/sync_client.hpp"
 
 using namespace tarvex;
