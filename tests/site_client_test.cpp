@@ -30,7 +30,7 @@ std::string six_items() {
 json routes() {
     const std::string six = six_items();
     const std::size_t fits = SITE_BODY_LIMIT - six.size();
-    return {
+    json out = {
         {"/six/api/news", {{"body", six}}},
         {"/echo/api/news", {{"echo", true}}},
         {"/empty/api/news", {{"body", "{}"}}},
@@ -55,6 +55,12 @@ json routes() {
         {"/st-slow/api/status", {{"head_delay", 4}, {"body", "{}"}}},
         {"/st-huge/api/status", {{"pad", 2 * SITE_BODY_LIMIT}, {"body", "{}"}}},
     };
+    // /hop0 -> /hop1 -> ... -> /hop10 -> /six: from /hop1 ten redirects, from /hop0 eleven.
+    for (int n = 0; n <= 10; ++n) {
+        const std::string next = n == 10 ? "/six/api/news" : fmt::format("/hop{}/api/news", n + 1);
+        out[fmt::format("/hop{}/api/news", n)] = {{"status", n % 2 ? 301 : 307}, {"headers", {"Location: " + next}}};
+    }
+    return out;
 }
 
 class SiteClientTest : public ::testing::Test {
@@ -94,6 +100,7 @@ TEST_F(SiteClientTest, NewsRepliesThatDecode) {
         {"/six", {"t1", "t2", "t3", "t4"}},
         {"/six///", {"t1", "t2", "t3", "t4"}},
         {"/moved", {"t1", "t2", "t3", "t4"}},
+        {"/hop1", {"t1", "t2", "t3", "t4"}},
         {"/fits", {"t1", "t2", "t3", "t4"}},
         {"/empty", {}},
     };
@@ -152,6 +159,7 @@ TEST_F(SiteClientTest, NewsFailuresPrintOneLine) {
         {site("/oversize"), "duyurular okunamadı: ", ""},
         {site("/huge"), "duyurular okunamadı: ", ""},
         {site("/loop"), "duyurulara ulaşılamadı: ", ""},
+        {site("/hop0"), "duyurulara ulaşılamadı: ", ""},
         {"", "duyurulara ulaşılamadı: ", ""},
         {"///", "duyurulara ulaşılamadı: ", ""},
         {fmt::format("ftp://127.0.0.1:{}", server_->port), "duyurulara ulaşılamadı: ", ""},
