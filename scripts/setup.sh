@@ -12,4 +12,4 @@ $SUDO apt-get install -y --no-install-recommends \
   libfmt-dev nlohmann-json3-dev libqrcodegencpp-dev libqrcodegen-dev \
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev \
   clang libclang-rt-14-dev \
-  python3 curl xvfb xauth x11-utils librsvg2-bin zbar-tools imagemagick
+  python3 curl libbrotli-dev brotli xvfb xauth x11-utils librsvg2-bin zbar-tools imagemagick
