@@ -2,6 +2,7 @@
 // exact standard output, standard error and exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -141,6 +142,13 @@ const char* kDemoGame =
     "echo \"settings.json: $(wc -c < settings.json) bayt\"\n"
     "echo \"hata akışı\" >&2\n";
 
+// Filled in from the engine's reports (see the update run's report order).
+const std::string FIRST_UPDATE_PROGRESS = "";
+const std::string REPAIR_PROGRESS = "";
+const std::string FORBIDDEN_ERROR = "";
+const std::string SCHEMA_ERROR = "";
+const std::string CORRUPT_CHUNK_ERROR = "";
+
 struct Cli : ::testing::Test {
     TempDir tmp;
     fs::path home = tmp.path / "home";
@@ -152,7 +160,7 @@ struct Cli : ::testing::Test {
 
     void SetUp() override {
         for (auto name : tarvex::REQUIRED_UO_FILES) write_file(uo / std::string(name), "uo:" + std::string(name));
-        write_file(src / "art.mul", pseudo_random(700'000, 1));
+        write_file(src / "art.mul", pseudo_random(200'000, 1));  // one chunk each: a fixed report order
         write_file(src / "gumpart.mul", pseudo_random(3'000, 2));
         manifest = server.publish(src, {{"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
         write_config({{"uo_dir", uo.string()}, {"base_url", server.base_url()}, {"account", " oyuncu "}});
@@ -175,9 +183,227 @@ struct Cli : ::testing::Test {
     }
 };
 
-TEST_F(Cli, Placeholder) {
-    const Run r = cli("status");
-    std::printf("OUT[%s]\nERR[%s]\nCODE %d SIG %d\n", stable(r.out).c_str(), stable(r.err).c_str(), r.code, r.signal);
+
+TEST_F(Cli, ArgumentScanChoosesTheCommand) {
+    // No "--cli": the window, which this build cannot open.
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--status"}, {"play"}}) {
+        const Run r = run_launcher(args, env());
+        EXPECT_EQ(r.code, 101);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.err.starts_with("launcher başlatılamadı")) << r.err;
+    }
+    // The first "--cli" wins; a word it does not know, or none, means update.
+    // Without a folder every update fails at once, which shows the command taken.
+    write_config({{"base_url", server.base_url()}});
+    const std::string update_failed = "\nHata: Önce UO Mondain's Legacy klasörünü seçin\n";
+    struct Case {
+        std::vector<std::string> args;
+        bool status;
+    };
+    for (const auto& c : std::vector<Case>{{{"--cli"}, false},
+                                           {{"--cli", "status", "--cli", "play"}, true},
+                                           {{"x", "--cli", "--cli"}, false},
+                                           {{"--cli", "Status"}, false},
+                                           {{"--cli", "PLAY"}, false},
+                                           {{"--cli", "repair2"}, false},
+                                           {{"--cli", ""}, false}}) {
+        const Run r = run_launcher(c.args, env());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        if (c.status) {
+            EXPECT_EQ(r.code, 0);
+            EXPECT_TRUE(stable(r.out).ends_with("\nTamam.\n"));
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(stable(r.out), header("(seçilmedi)"));
+            EXPECT_EQ(r.err, update_failed);
+        }
+    }
+}
+
+TEST_F(Cli, FirstUpdateThenUpToDate) {
+    Run r = cli("update");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(stable(r.out), header() + FIRST_UPDATE_PROGRESS + "\nTamam.\n");
+    for (const auto& [path, body] : std::map<std::string, std::string>{
+             {"art.mul", read_file(src / "art.mul")}, {"gumpart.mul", read_file(src / "gumpart.mul")}}) {
+        EXPECT_EQ(read_file(root / "client" / path), body) << path;
+    }
+
+    r = cli("update");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(stable(r.out), header() +
+                                 "  [  0%] manifest  Güncelleme bilgisi alınıyor\n"
+                                 "  [100%] manifest  fixture-1\n"
+                                 "  [100%] patch     Dosyalar güncel\n"
+                                 "  [100%] ready     Hazır\n"
+                                 "\nTamam.\n");
+}
+
+TEST_F(Cli, StatusCountsWhatTheNextUpdateRebuilds) {
+    // Nothing installed: every file, every chunk to download.
+    std::uint64_t all_z = 0;
+    for (const auto& f : manifest["patch"]) {
+        for (const auto& c : f["chunks"]) all_z += c["z"].get<std::uint64_t>();
+    }
+    Run r = cli("status");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(stable(r.out), header() + "\nyayın fixture-1 · 2 dosya güncellenecek · " + std::to_string(all_z) +
+                                 " inecek · 0 yerelden\n\nTamam.\n");
+
+    ASSERT_EQ(cli("update").code, 0);
+    r = cli("status");
+    EXPECT_EQ(stable(r.out), header() + "\nyayın fixture-1 · 0 dosya güncellenecek · 0 inecek · 0 yerelden\n\nTamam.\n");
+
+    // A new release that appends to a file: its first chunks come from the local copy.
+    const std::string grown = pseudo_random(2'500'000, 9);
+    write_file(src / "art.mul", grown);
+    const json v1 = server.publish(src, {{"generated", "fixture-1"}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
+    ASSERT_EQ(cli("update").code, 0);
+    write_file(src / "art.mul", grown + pseudo_random(10'000, 10));
+    const json v2 = server.publish(src, {{"generated", "fixture-2"}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
+    std::set<std::string> old_chunks;
+    for (const auto& f : v1["patch"]) {
+        for (const auto& c : f["chunks"]) old_chunks.insert(c["h"].get<std::string>());
+    }
+    std::uint64_t download = 0, local = 0;
+    std::set<std::string> fetched;
+    for (const auto& f : v2["patch"]) {
+        if (f["path"] != "art.mul") continue;
+        for (const auto& c : f["chunks"]) {
+            const auto h = c["h"].get<std::string>();
+            if (old_chunks.contains(h)) {
+                local += c["n"].get<std::uint64_t>();
+            } else if (fetched.insert(h).second) {
+                download += c["z"].get<std::uint64_t>();
+            }
+        }
+    }
+    ASSERT_GT(local, 0u);
+    ASSERT_GT(download, 0u);
+    r = cli("status");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(stable(r.out), header() + "\nyayın fixture-2 · 1 dosya güncellenecek · " + std::to_string(download) +
+                                 " inecek · " + std::to_string(local) + " yerelden\n\nTamam.\n");
+    // Status changes nothing on disk.
+    EXPECT_EQ(read_file(root / "client" / "art.mul"), grown);
+}
+
+TEST_F(Cli, RepairRebuildsOneDamagedFile) {
+    ASSERT_EQ(cli("update").code, 0);
+    std::string art = read_file(root / "client" / "art.mul");
+    art[1000] ^= 1;
+    write_file(root / "client" / "art.mul", art);
+
+    const Run r = cli("repair");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(stable(r.out), header() + REPAIR_PROGRESS + "\n1 bozuk dosya\n\nTamam.\n");
+    EXPECT_EQ(read_file(root / "client" / "art.mul"), read_file(src / "art.mul"));
+}
+
+TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
+    write_file(root / "ClassicUO" / "settings.json", R"({"fps": 144, "lang": "eng", "oyuncu_ayari": [1, 2]})");
+    const Run r = cli("play");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(stable(r.out), header() + FIRST_UPDATE_PROGRESS + "\nTamam.\n");
+
+    const std::string settings = read_file(root / "ClassicUO" / "settings.json");
+    EXPECT_EQ(settings, "{\n"
+                        "  \"clientversion\": \"7.0.15.1\",\n"
+                        "  \"encryption\": 0,\n"
+                        "  \"fps\": 144,\n"
+                        "  \"ignore_relay_ip\": true,\n"
+                        "  \"ip\": \"127.0.0.1\",\n"
+                        "  \"lang\": \"tur\",\n"
+                        "  \"last_server_name\": \"Tarvex\",\n"
+                        "  \"oyuncu_ayari\": [\n    1,\n    2\n  ],\n"
+                        "  \"password\": \"\",\n"
+                        "  \"plugins\": [],\n"
+                        "  \"port\": 2593,\n"
+                        "  \"saveaccount\": true,\n"
+                        "  \"shard_branding\": true,\n"
+                        "  \"shard_discord\": \"\",\n"
+                        "  \"shard_icon\": \"tarvex-icon.png\",\n"
+                        "  \"shard_name\": \"Tarvex\",\n"
+                        "  \"shard_website\": \"\",\n"
+                        "  \"ultimaonlinedirectory\": \"" +
+                            (root / "client").string() +
+                            "\",\n"
+                            "  \"use_verdata\": false,\n"
+                            "  \"username\": \"oyuncu\"\n"
+                            "}");
+
+    // The game ends by itself; its log holds both of its streams.
+    const std::string expected_log = "ClassicUO demo: 0 argüman, klasör " + (root / "ClassicUO").string() +
+                                     "\nsettings.json: " + std::to_string(settings.size()) + " bayt\nhata akışı\n";
+    std::string log;
+    for (int i = 0; i < 200 && log != expected_log; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        log = read_file(root / "logs" / "classicuo.log");
+    }
+    EXPECT_EQ(log, expected_log);
+    EXPECT_TRUE(fs::exists(root / "ClassicUO" / "tarvex-icon.ico"));
+    EXPECT_TRUE(fs::exists(root / "ClassicUO" / "tarvex-icon.png"));
+}
+
+TEST_F(Cli, Failures) {
+    // No folder chosen: the header says so; update fails, status still works.
+    write_config({{"base_url", server.base_url()}});
+    Run r = cli("update");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(stable(r.out), header("(seçilmedi)"));
+    EXPECT_EQ(r.err, "\nHata: Önce UO Mondain's Legacy klasörünü seçin\n");
+    r = cli("status");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+
+    // No home folder: nothing but the load error.
+    r = run_launcher({"--cli", "status"}, {"PATH=/usr/bin:/bin", "LOCALAPPDATA=" + tmp.path.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Açılamadı: Ev klasörü bulunamadı\n");
+}
+
+TEST_F(Cli, ServerAndDataFaults) {
+    const std::string before_fetch = header() + "  [  0%] manifest  Güncelleme bilgisi alınıyor\n";
+
+    server.fault("live/manifest.json", {{{"status", 403}, {"times", -1}}});
+    Run r = cli("update");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(stable(r.out), before_fetch);
+    EXPECT_EQ(stable(r.err), FORBIDDEN_ERROR);
+    r = cli("status");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(stable(r.out), header());
+    EXPECT_EQ(stable(r.err), FORBIDDEN_ERROR);
+    server.clear_faults();
+
+    server.publish(src, {{"manifest", {{"schema", 2}}}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
+    r = cli("update");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(stable(r.out), before_fetch);
+    EXPECT_EQ(stable(r.err), SCHEMA_ERROR);
+    server.publish(src, {{"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
+
+    server.fault("chunks/*", {{{"corrupt", "content"}, {"times", -1}}});
+    r = cli("update");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(stable(r.err), CORRUPT_CHUNK_ERROR);
+    EXPECT_FALSE(fs::exists(root / "client" / "art.mul"));
+}
+
+TEST_F(Cli, AClosedOutputPipeDoesNotKillTheProcess) {
+    Run r = run_launcher({"--cli", "update"}, env(), Stdout::closed_pipe);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(root / "client" / "gumpart.mul"), read_file(src / "gumpart.mul"));
 }
 
 }  // namespace
