@@ -92,7 +92,8 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
     if (target == client_dir) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", file.path));
     if (is_directory_entry(target)) return fail(directory_error(file.path));
 
-    const std::vector<unsigned char> old = read_local_copy(target);
+    const platform::MappedFile old_file = read_local_copy(target);
+    const std::span<const unsigned char> old = old_file.bytes();
     const ChunkIndex local = chunk_index(old);
 
     const ChunkMapHandle map = make_chunk_map();
@@ -108,7 +109,7 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
     for (const ChunkRef& c : file.chunks) {
         std::span<const unsigned char> bytes;
         if (const auto it = local.find(c.h); it != local.end())
-            bytes = std::span(old).subspan(it->second.offset, it->second.length);
+            bytes = old.subspan(it->second.offset, it->second.length);
         else if (const auto got = map->chunks.find(c.h); got != map->chunks.end())
             bytes = got->second;
         else

@@ -1,7 +1,5 @@
 #include "sync/update_plan.hpp"
 
-#include <cstdio>
-#include <memory>
 #include <system_error>
 #include <unordered_set>
 
@@ -22,25 +20,8 @@ bool is_current(const std::filesystem::path& local, const PatchFile& file, const
 
 }  // namespace
 
-std::vector<unsigned char> read_local_copy(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return {};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return {};
-    std::vector<unsigned char> out;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec) out.reserve(size);
-    // Reads to the end rather than trusting the size: the file may change.
-    constexpr std::size_t STEP = 1 << 20;
-    for (;;) {
-        const std::size_t have = out.size();
-        out.resize(have + STEP);
-        const std::size_t got = std::fread(out.data() + have, 1, STEP, f.get());
-        out.resize(have + got);
-        if (got < STEP) break;
-    }
-    if (std::ferror(f.get())) return {};
-    return out;
+platform::MappedFile read_local_copy(const std::filesystem::path& path) {
+    return platform::MappedFile::open(path);
 }
 
 std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local) {
@@ -61,7 +42,7 @@ UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& cl
         const auto local = join_manifest_path(client_dir, file.path);
         if (is_current(local, file, state)) continue;
         plan.files.push_back(file.path);
-        const ChunkIndex index = chunk_index(read_local_copy(local));
+        const ChunkIndex index = chunk_index(read_local_copy(local).bytes());
         for (const ChunkRef& c : file.chunks) {
             if (index.contains(c.h))
                 plan.local_bytes += c.n;

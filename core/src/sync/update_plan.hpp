@@ -9,6 +9,7 @@
 #include "chunk/chunk_index.hpp"
 #include "lib/manifest.hpp"
 #include "lib/state.hpp"
+#include "platform/mapped_file.hpp"
 
 namespace tarvex {
 
@@ -27,6 +28,6 @@ UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& cl
 std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local);
 
 // The whole current content of a file; empty when it cannot be read.
-std::vector<unsigned char> read_local_copy(const std::filesystem::path& path);
+platform::MappedFile read_local_copy(const std::filesystem::path& path);
 
 }  // namespace tarvex

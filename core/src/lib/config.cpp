@@ -1,0 +1,63 @@
+#include "lib/config.hpp"
+
+#include "lib/json_file.hpp"
+#include "lib/json_reader.hpp"
+#include "lib/json_writer.hpp"
+
+namespace tarvex {
+
+namespace {
+
+constexpr json::FieldSpec kFields[] = {{"uo_dir", false},  {"account", false},    {"base_url", false},
+                                       {"channel", false}, {"shard_host", false}, {"dil", false}};
+constexpr json::RecordSpec kSpec{"Config", kFields};
+
+}  // namespace
+
+Result<Config> Config::from_json(std::string_view bytes) {
+    json::Reader r(bytes);
+    Config c;
+    std::optional<std::string>* fields[] = {&c.uo_dir,  &c.account,    &c.base_url,
+                                            &c.channel, &c.shard_host, &c.dil};
+    auto s = r.read_record(kSpec, [&](std::size_t i) { return r.read_optional_string(*fields[i]); });
+    if (s) s = r.finish();
+    if (!s) return std::unexpected(std::move(s.error()));
+    return c;
+}
+
+std::string Config::to_json() const {
+    json::Writer w;
+    w.begin_object();
+    const std::optional<std::string>* values[] = {&uo_dir, &account, &base_url, &channel, &shard_host, &dil};
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+        w.key(kFields[i].name);
+        w.optional_string(*values[i]);
+    }
+    w.end_object();
+    return std::move(w).take();
+}
+
+Config load_config(const std::filesystem::path& path) {
+    const auto bytes = read_whole_file(path);
+    if (!bytes) return {};
+    return Config::from_json(*bytes).value_or(Config{});
+}
+
+Result<Config> load_config_keeping_bad(const std::filesystem::path& path) {
+    const auto bytes = read_whole_file(path);
+    if (!bytes) return Config{};
+    auto decoded = Config::from_json(*bytes);
+    if (decoded) return std::move(*decoded);
+    std::filesystem::path bad = path;
+    bad += ".bad";
+    std::filesystem::path bad_tmp = bad;
+    bad_tmp += ".tmp";
+    if (auto s = replace_file_via(bad, bad_tmp, *bytes); !s) return std::unexpected(std::move(s.error()));
+    return Config{};
+}
+
+Status save_config(const Config& config, const std::filesystem::path& path) {
+    return replace_file(path, config.to_json());
+}
+
+}  // namespace tarvex

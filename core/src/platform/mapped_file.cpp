@@ -1,0 +1,81 @@
+#include "platform/mapped_file.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace tarvex::platform {
+
+namespace {
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool read_all(int fd, std::size_t size_hint, std::vector<unsigned char>& out) {
+    out.resize(size_hint);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == out.size()) out.resize(out.size() + 65536);
+        const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
+        if (got < 0) return false;
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    out.resize(have);
+    return true;
+}
+
+}  // namespace
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : map_(std::exchange(other.map_, nullptr)), map_len_(std::exchange(other.map_len_, 0)),
+      read_(std::move(other.read_)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        release();
+        map_ = std::exchange(other.map_, nullptr);
+        map_len_ = std::exchange(other.map_len_, 0);
+        read_ = std::move(other.read_);
+    }
+    return *this;
+}
+
+MappedFile::~MappedFile() { release(); }
+
+void MappedFile::release() {
+    if (map_) ::munmap(map_, map_len_);
+    map_ = nullptr;
+    map_len_ = 0;
+}
+
+MappedFile MappedFile::open(const std::filesystem::path& path) {
+    MappedFile out;
+    const Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return out;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.fd, 0);
+    if (p != MAP_FAILED) {
+        ::madvise(p, size, MADV_SEQUENTIAL);
+        out.map_ = p;
+        out.map_len_ = size;
+        return out;
+    }
+    if (!read_all(f.fd, size, out.read_)) out.read_.clear();
+    return out;
+}
+
+std::span<const unsigned char> MappedFile::bytes() const {
+    if (map_) return {static_cast<const unsigned char*>(map_), map_len_};
+    return read_;
+}
+
+}  // namespace tarvex::platform

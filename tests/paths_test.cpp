@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "lib/paths.hpp"
+
+using namespace tarvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "tarvex-paths-XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void set_env(const char* name, const char* value) {
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+}  // namespace
+
+TEST(Paths, ProfileFolderNames) {
+    set_env("HOME", "/home/oyuncu");
+    set_env("LOCALAPPDATA", "/yerel");
+    struct Case {
+        const char* profile;  // null: unset
+        const char* folder;
+    };
+    for (const auto& c : std::vector<Case>{{nullptr, "Tarvex"},
+                                           {"", "Tarvex"},
+                                           {"\xFF\xFE", "Tarvex"},
+                                           {"!!", "Tarvex"},
+                                           {"Test Ürün-2", "Tarvex-Testrn-2"},
+                                           {"dev", "Tarvex-dev"},
+                                           {"Dev", "Tarvex-Dev"},
+                                           {"a_b/../c", "Tarvex-a_bc"}}) {
+        set_env("TARVEX_PROFIL", c.profile);
+        auto p = Paths::new_();
+        ASSERT_TRUE(p) << p.error().message;
+        EXPECT_EQ(p->root, fs::path("/yerel") / c.folder) << (c.profile ? c.profile : "(unset)");
+    }
+    unsetenv("TARVEX_PROFIL");
+}
+
+TEST(Paths, HomeAndLocalFolder) {
+    unsetenv("TARVEX_PROFIL");
+    set_env("HOME", nullptr);
+    set_env("USERPROFILE", "/u");
+    set_env("LOCALAPPDATA", nullptr);
+    auto p = Paths::new_();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->root, fs::path("/u") / "AppData" / "Local" / "Tarvex");
+    EXPECT_EQ(p->classicuo_dir(), p->root / "ClassicUO");
+    EXPECT_EQ(p->logs_dir(), p->root / "logs");
+    EXPECT_EQ(p->client_dir(), p->root / "client");
+    EXPECT_EQ(p->config_path(), p->root / "config.json");
+
+    // An empty HOME still counts as set and wins over USERPROFILE.
+    set_env("HOME", "");
+    p = Paths::for_profile("x");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->root, fs::path("AppData") / "Local" / "Tarvex-x");
+
+    // No home folder fails even when LOCALAPPDATA would do.
+    set_env("HOME", nullptr);
+    set_env("USERPROFILE", nullptr);
+    set_env("LOCALAPPDATA", "/yerel");
+    p = Paths::for_profile("");
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error().message, "Ev klasörü bulunamadı");
+}
+
+TEST(Paths, EnsureDirs) {
+    TempDir tmp;
+    Paths p{tmp.path / "a" / "Tarvex"};
+    ASSERT_TRUE(p.ensure_dirs());
+    for (const char* d : {"client", "ClassicUO", "cache", "logs"}) EXPECT_TRUE(fs::is_directory(p.root / d)) << d;
+    std::ofstream(p.root / "logs" / "keep.txt") << "x";
+    ASSERT_TRUE(p.ensure_dirs());
+    EXPECT_TRUE(fs::exists(p.root / "logs" / "keep.txt"));
+
+    // A file where a folder belongs: the error names that folder; later ones are not tried.
+    Paths q{tmp.path / "b"};
+    fs::create_directories(q.root);
+    std::ofstream(q.root / "ClassicUO") << "x";
+    auto s = q.ensure_dirs();
+    ASSERT_FALSE(s);
+    EXPECT_TRUE(s.error().message.starts_with((q.root / "ClassicUO").string() + " oluşturulamadı: "))
+        << s.error().message;
+    EXPECT_GT(s.error().message.size(), (q.root / "ClassicUO").string().size() + 17);
+    EXPECT_EQ(s.error().cause, nullptr);
+    EXPECT_TRUE(fs::is_directory(q.root / "client"));
+    EXPECT_FALSE(fs::exists(q.root / "cache"));
+}
+
+TEST(Paths, JoinManifestPathStaysBelowBase) {
+    const fs::path b = "/veri/client";
+    struct Case {
+        std::string rel;
+        fs::path want;
+    };
+    for (const auto& c : std::vector<Case>{{"anim.mul", b / "anim.mul"},
+                                           {"a//b/./c", b / "a" / "b" / "c"},
+                                           {"../x", b / "x"},
+                                           {"a\\b", b / "a" / "b"},
+                                           {"/x", b / "x"},
+                                           {"C:/x", b / "x"},
+                                           {"C:x\\y", b / "y"},
+                                           {"file.mul:stream", b},
+                                           {"", b},
+                                           {"../..", b},
+                                           {"..\\..\\..\\etc/passwd", b / "etc" / "passwd"}}) {
+        EXPECT_EQ(join_manifest_path(b, c.rel), c.want) << c.rel;
+    }
+}
