@@ -1,0 +1,106 @@
+#include "phone/phone_files.hpp"
+
+#include <array>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <system_error>
+
+#include "platform/env.hpp"
+#include "platform/path_text.hpp"
+
+namespace tarvex {
+namespace fs = std::filesystem;
+
+namespace {
+
+Error io_error(const fs::path& p, const std::error_code& ec) {
+    return Error(fmt::format("IO error for operation on {}: {}", platform::path_text(p), ec.message()));
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Programs and shortcuts are no use on a phone.
+bool excluded_extension(std::string_view name) {
+    static constexpr std::array<std::string_view, 7> excluded{"exe", "dll", "msi", "bat", "cmd", "lnk", "url"};
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const auto ext = name.substr(dot + 1);
+    for (auto e : excluded)
+        if (ascii_iequals(ext, e)) return true;
+    return false;
+}
+
+// A component must be text, and must come back unchanged through the manifest
+// path join, which treats "\" as a separator and drops pieces holding ":".
+bool servable_component(std::string_view c) {
+    return platform::is_valid_utf8(c) && c.find('\\') == std::string_view::npos &&
+           c.find(':') == std::string_view::npos;
+}
+
+Status walk(const fs::path& dir, std::string& prefix, bool prefix_ok, std::vector<PhoneFile>& out) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return fail(io_error(dir, ec));
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        const std::string name = entry.path().filename().native();
+        if (name.starts_with('.')) continue;
+        const fs::file_status st = entry.symlink_status(ec);
+        if (ec) return fail(io_error(entry.path(), ec));
+        if (fs::is_symlink(st)) continue;
+        const bool ok = prefix_ok && servable_component(name);
+        if (fs::is_directory(st)) {
+            const auto keep = prefix.size();
+            if (!prefix.empty()) prefix += '/';
+            prefix += name;
+            auto r = walk(entry.path(), prefix, ok, out);
+            prefix.resize(keep);
+            if (!r) return r;
+            continue;
+        }
+        // A FIFO, socket or device would block or never end the reader.
+        if (!fs::is_regular_file(st)) continue;
+        if (excluded_extension(name) || !ok) continue;
+        const std::uintmax_t size = entry.file_size(ec);
+        if (ec) return fail(io_error(entry.path(), ec));
+        out.push_back({prefix.empty() ? name : prefix + "/" + name, static_cast<std::uint64_t>(size)});
+    }
+    if (ec) return fail(io_error(dir, ec));
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<PhoneFile>> list_phone_files(const fs::path& folder) {
+    std::vector<PhoneFile> out;
+    std::string prefix;
+    if (auto r = walk(folder, prefix, true, out); !r) return std::unexpected(r.error());
+    return out;
+}
+
+std::string phone_list_json(const PhoneList& list) {
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
+    for (const auto& f : list.files) {
+        nlohmann::ordered_json e;
+        e["path"] = f.path;
+        e["size"] = f.size;
+        files.push_back(std::move(e));
+    }
+    nlohmann::ordered_json doc;
+    doc["version"] = list.version;
+    doc["total"] = list.total;
+    doc["files"] = std::move(files);
+    return doc.dump();
+}
+
+}  // namespace tarvex

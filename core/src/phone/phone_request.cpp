@@ -1,0 +1,264 @@
+#include "phone/phone_request.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/env.hpp"
+
+namespace tarvex {
+namespace {
+
+// Reads lines through an 8 KiB buffer; after the head limit the data ends.
+struct HeadReader {
+    explicit HeadReader(const platform::Socket& c) : conn(c) {}
+
+    const platform::Socket& conn;
+    std::size_t left = PHONE_HEAD_LIMIT;
+    std::size_t pos = 0, len = 0;
+    char buf[PHONE_READ_BUFFER];
+
+    // Up to and including the next LF, or to the end of the data (then possibly
+    // empty). False on a read error or the receive timeout.
+    bool read_line(std::string& line) {
+        line.clear();
+        for (;;) {
+            if (pos == len) {
+                if (left == 0) return true;
+                const long n = platform::recv_some(conn, buf, std::min(sizeof buf, left));
+                if (n < 0) return false;
+                if (n == 0) return true;
+                left -= static_cast<std::size_t>(n);
+                pos = 0;
+                len = static_cast<std::size_t>(n);
+            }
+            const void* nl = std::memchr(buf + pos, '\n', len - pos);
+            const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - (buf + pos)) + 1
+                                        : len - pos;
+            line.append(buf + pos, take);
+            pos += take;
+            if (nl) return true;
+        }
+    }
+};
+
+// Unicode White_Space; the text is valid UTF-8.
+bool is_space_cp(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::size_t seq_len(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
+
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t len) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (len == 1) return c;
+    char32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
+// Splits at runs of white space.
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0, start = std::string_view::npos;
+    while (i < s.size()) {
+        const std::size_t len = seq_len(static_cast<unsigned char>(s[i]));
+        const bool space = is_space_cp(decode_at(s, i, len));
+        if (space && start != std::string_view::npos) {
+            out.push_back(s.substr(start, i - start));
+            start = std::string_view::npos;
+        } else if (!space && start == std::string_view::npos) {
+            start = i;
+        }
+        i += len;
+    }
+    if (start != std::string_view::npos) out.push_back(s.substr(start));
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size()) {
+        const std::size_t len = seq_len(static_cast<unsigned char>(s[b]));
+        if (!is_space_cp(decode_at(s, b, len))) break;
+        b += len;
+    }
+    std::size_t e = s.size();
+    while (e > b) {
+        std::size_t start = e - 1;
+        while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        if (!is_space_cp(decode_at(s, start, e - start))) break;
+        e = start;
+    }
+    return s.substr(b, e - b);
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void send_404(const platform::Socket& conn) {
+    platform::send_all(conn, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+void serve_file(const platform::Socket& conn, PhoneShared& shared, const PhonePath& entry,
+                std::optional<std::uint64_t> range) {
+    // O_NONBLOCK keeps a FIFO swapped in after the listing from blocking the open.
+    FileDescriptor file{::open(entry.full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0) return send_404(conn);
+    struct stat st{};
+    if (::fstat(file.fd, &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) return send_404(conn);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+
+    std::uint64_t start = 0;
+    std::string head;
+    if (range && size > 0) {
+        if (*range >= size) {
+            platform::send_all(conn, fmt::format("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */{}\r\n"
+                                                 "Content-Length: 0\r\nConnection: close\r\n\r\n",
+                                                 size));
+            return;
+        }
+        start = *range;
+        head = fmt::format(
+            "HTTP/1.1 206 Partial Content\r\nContent-Type: application/octet-stream\r\nContent-Length: {}\r\n"
+            "Content-Range: bytes {}-{}/{}\r\nAccept-Ranges: bytes\r\nConnection: close\r\n\r\n",
+            size - start, start, size - 1, size);
+    } else {
+        head = fmt::format(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: {}\r\n"
+            "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n",
+            size);
+    }
+    if (!platform::send_all(conn, head)) return;
+    if (::lseek(file.fd, static_cast<off_t>(start), SEEK_SET) < 0) return;
+
+    std::uint64_t remaining = size - start;
+    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, PHONE_BODY_BLOCK)));
+    while (remaining > 0) {
+        if (shared.stopped.load()) return;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
+        ssize_t n;
+        do n = ::read(file.fd, block.data(), want);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return;
+        if (!platform::send_all(conn, std::string_view(block.data(), static_cast<std::size_t>(n)))) return;
+        remaining -= static_cast<std::uint64_t>(n);
+        shared.sent.fetch_add(static_cast<std::uint64_t>(n));
+        shared.touch();
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+    }
+    if (!platform::is_valid_utf8(out)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::uint64_t> phone_range_start(std::string_view value) {
+    constexpr std::string_view prefix = "bytes=";
+    if (!value.starts_with(prefix)) return std::nullopt;
+    value.remove_prefix(prefix.size());
+    if (value.size() < 2 || value.back() != '-') return std::nullopt;
+    value.remove_suffix(1);
+    for (char c : value)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t j = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), j);
+    if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    return j;
+}
+
+void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> shared) {
+    if (!platform::set_nonblocking(conn, false) || !platform::set_recv_timeout(conn, PHONE_RECV_TIMEOUT)) return;
+    HeadReader reader(conn);
+
+    std::string request_line;
+    if (!reader.read_line(request_line) || !platform::is_valid_utf8(request_line)) return;
+
+    std::optional<std::uint64_t> range;
+    std::string line;
+    for (;;) {
+        if (!reader.read_line(line) || !platform::is_valid_utf8(line)) return;
+        if (line.empty() || line == "\n" || line == "\r\n") break;
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string_view view(line);
+        if (!iequals_ascii(trim(view.substr(0, colon)), "range")) continue;
+        range = phone_range_start(trim(view.substr(colon + 1)));
+    }
+
+    const auto w = words(request_line);
+    if (w.size() < 2 || w[0] != "GET") return send_404(conn);
+    const std::string prefix = "/" + shared->token + "/";
+    const std::string_view target = w[1];
+    if (!target.starts_with(prefix)) return send_404(conn);
+
+    shared->touch();
+    const std::string_view route = target.substr(prefix.size());
+    if (route == "list") {
+        shared->done.store(false);
+        shared->sent.store(0);
+        platform::send_all(conn, fmt::format("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                             "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
+                                             shared->list_json.size(), shared->list_json));
+        return;
+    }
+    if (route == "done") {
+        shared->done.store(true);
+        platform::send_all(conn, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
+    if (route.starts_with("f/")) {
+        const auto rel = percent_decode(route.substr(2));
+        if (!rel) return send_404(conn);
+        const auto it = shared->paths.find(*rel);
+        if (it == shared->paths.end()) return send_404(conn);
+        return serve_file(conn, *shared, it->second, range);
+    }
+    send_404(conn);
+}
+
+}  // namespace tarvex

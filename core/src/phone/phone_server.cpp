@@ -1,0 +1,129 @@
+#include "phone/phone_server.hpp"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
+
+#include "lib/paths.hpp"
+#include "phone/lan_address.hpp"
+#include "phone/phone_files.hpp"
+#include "phone/phone_request.hpp"
+#include "phone/phone_token.hpp"
+#include "phone/qr_svg.hpp"
+
+namespace tarvex {
+
+namespace {
+constexpr int LISTEN_BACKLOG = 128;
+constexpr std::chrono::milliseconds ACCEPT_PAUSE{100};
+}  // namespace
+
+std::string phone_status_json(const PhoneStatus& s) {
+    nlohmann::ordered_json j;
+    j["sent"] = s.sent;
+    j["total"] = s.total;
+    j["running"] = s.running;
+    j["done"] = s.done;
+    j["idle"] = s.idle ? nlohmann::ordered_json(*s.idle) : nlohmann::ordered_json(nullptr);
+    return j.dump();
+}
+
+PhoneServer& PhoneServer::operator=(PhoneServer&& o) noexcept {
+    if (this != &o) {
+        stop();
+        url = std::move(o.url);
+        svg = std::move(o.svg);
+        shared = std::move(o.shared);
+        total = o.total;
+        files = o.files;
+    }
+    return *this;
+}
+
+void PhoneServer::stop() const {
+    if (shared) shared->stopped.store(true);
+}
+
+PhoneStatus PhoneServer::status() const {
+    PhoneStatus s;
+    s.total = total;
+    if (!shared) return s;
+    s.sent = shared->sent.load();
+    s.running = !shared->stopped.load();
+    s.done = shared->done.load();
+    if (shared->seen.load()) s.idle = shared->idle_seconds();
+    return s;
+}
+
+Result<PhoneServer> PhoneServer::start(const std::filesystem::path& folder) {
+    const auto addr = lan_ipv4();
+    if (!addr) return fail("no_wifi");
+    return start_at(folder, *addr);
+}
+
+Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, platform::Ipv4 announce,
+                                          const PhoneOptions& options) {
+    auto listed = list_phone_files(folder);
+    if (!listed) return std::unexpected(listed.error());
+
+    PhoneList list;
+    list.files = std::move(*listed);
+    for (const auto& f : list.files) list.total += f.size;
+
+    auto shared = std::make_shared<PhoneShared>();
+    shared->list_json = phone_list_json(list);
+    shared->paths.reserve(list.files.size());
+    for (const auto& f : list.files) shared->paths.emplace(f.path, PhonePath{join_manifest_path(folder, f.path), f.size});
+
+    auto listener = platform::tcp_listen(options.listen, LISTEN_BACKLOG);
+    if (!listener) return fail("sunucu açılamadı", listener.error());
+    if (auto r = platform::set_nonblocking(*listener, true); !r) return std::unexpected(r.error());
+    const auto port = platform::local_port(*listener);
+    if (!port) return std::unexpected(port.error());
+
+    auto token = new_phone_token();
+    if (!token) return std::unexpected(token.error());
+    shared->token = std::move(*token);
+
+    PhoneServer server;
+    server.url = "http://" + announce.to_string() + ":" + std::to_string(*port) + "/" + shared->token + "/";
+    auto qr = encode_qr(server.url);
+    if (!qr) return fail(qr_error(qr.error()));
+    server.svg = qr_svg(*qr);
+
+    shared->clock = options.clock ? options.clock : [] { return std::chrono::steady_clock::now(); };
+    shared->started = shared->clock();
+
+    auto owned = std::make_shared<platform::Socket>(std::move(*listener));
+    try {
+        std::thread([owned, shared] { serve_phone(std::move(*owned), shared); }).detach();
+    } catch (const std::system_error& e) {
+        return fail(e.code().message());  // the listener closes with `owned`
+    }
+    server.shared = std::move(shared);
+    server.total = list.total;
+    server.files = list.files.size();
+    return server;
+}
+
+void serve_phone(platform::Socket listener, std::shared_ptr<PhoneShared> shared) {
+    for (;;) {
+        if (shared->stopped.load()) break;
+        if (shared->idle_seconds() > PHONE_IDLE_LIMIT_S) {
+            shared->stopped.store(true);
+            break;
+        }
+        if (auto conn = platform::try_accept(listener)) {
+            try {
+                std::thread(handle_phone_request, std::move(*conn), shared).detach();
+            } catch (const std::system_error&) {
+                // The connection closed with the thread's arguments; keep serving.
+            }
+            continue;
+        }
+        std::this_thread::sleep_for(ACCEPT_PAUSE);
+    }
+    listener.close();
+}
+
+}  // namespace tarvex

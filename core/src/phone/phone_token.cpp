@@ -1,0 +1,18 @@
+#include "phone/phone_token.hpp"
+
+#include <array>
+
+#include "chunk/hex.hpp"
+#include "platform/random.hpp"
+
+namespace tarvex {
+
+std::string hex_lower(std::span<const unsigned char> bytes) { return hex_digest(bytes); }
+
+Result<std::string> new_phone_token() {
+    std::array<unsigned char, 16> bytes{};
+    if (auto r = platform::fill_random(bytes); !r) return std::unexpected(r.error());
+    return hex_lower(bytes);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,119 @@
+#include "platform/net.hpp"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarvex::platform {
+namespace {
+
+sockaddr_in to_sockaddr(Ipv4 a, std::uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    std::memcpy(&sa.sin_addr.s_addr, a.octets.data(), 4);
+    return sa;
+}
+
+Error errno_error() { return Error(std::strerror(errno)); }
+
+}  // namespace
+
+std::string Ipv4::to_string() const {
+    return fmt::format("{}.{}.{}.{}", octets[0], octets[1], octets[2], octets[3]);
+}
+
+Socket& Socket::operator=(Socket&& o) noexcept {
+    if (this != &o) {
+        close();
+        fd = o.fd;
+        o.fd = -1;
+    }
+    return *this;
+}
+
+void Socket::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+std::optional<Ipv4> udp_route_source(Ipv4 target, std::uint16_t port) {
+    Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!s.valid()) return std::nullopt;
+    const sockaddr_in any = to_sockaddr(IPV4_ANY, 0);
+    if (::bind(s.fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return std::nullopt;
+    const sockaddr_in to = to_sockaddr(target, port);
+    if (::connect(s.fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return std::nullopt;
+    sockaddr_storage local{};
+    socklen_t len = sizeof local;
+    if (::getsockname(s.fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) return std::nullopt;
+    if (local.ss_family != AF_INET) return std::nullopt;
+    Ipv4 out;
+    std::memcpy(out.octets.data(), &reinterpret_cast<const sockaddr_in*>(&local)->sin_addr.s_addr, 4);
+    return out;
+}
+
+Result<Socket> tcp_listen(Ipv4 addr, int backlog) {
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!s.valid()) return fail(errno_error());
+    const sockaddr_in sa = to_sockaddr(addr, 0);
+    if (::bind(s.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return fail(errno_error());
+    if (::listen(s.fd, backlog) != 0) return fail(errno_error());
+    return s;
+}
+
+Status set_nonblocking(const Socket& s, bool on) {
+    const int flags = ::fcntl(s.fd, F_GETFL);
+    if (flags < 0) return fail(errno_error());
+    const int want = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    if (want != flags && ::fcntl(s.fd, F_SETFL, want) != 0) return fail(errno_error());
+    return {};
+}
+
+Result<std::uint16_t> local_port(const Socket& s) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(s.fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return fail(errno_error());
+    return ntohs(sa.sin_port);
+}
+
+std::optional<Socket> try_accept(const Socket& listener) {
+    const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return Socket(fd);
+}
+
+Status set_recv_timeout(const Socket& s, std::chrono::milliseconds timeout) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    if (::setsockopt(s.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return fail(errno_error());
+    return {};
+}
+
+bool send_all(const Socket& s, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::send(s.fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+long recv_some(const Socket& s, char* buf, std::size_t cap) {
+    for (;;) {
+        const ssize_t n = ::recv(s.fd, buf, cap, 0);
+        if (n < 0 && errno == EINTR) continue;
+        return static_cast<long>(n);
+    }
+}
+
+}  // namespace tarvex::platform

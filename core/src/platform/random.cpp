@@ -1,0 +1,22 @@
+#include "platform/random.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/random.h>
+
+namespace tarvex::platform {
+
+Status fill_random(std::span<unsigned char> out) {
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::getrandom(out.data() + got, out.size() - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(std::strerror(errno));
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+}  // namespace tarvex::platform

@@ -1,0 +1,11 @@
+#pragma once
+// Bytes from the system's random source (getrandom).
+#include <span>
+
+#include "lib/error.hpp"
+
+namespace tarvex::platform {
+
+Status fill_random(std::span<unsigned char> out);
+
+}  // namespace tarvex::platform

@@ -1,0 +1,317 @@
+// Chunk downloads against the fixture server: the six-at-a-time limit, a
+// failure that does not stop the batch, bodies that are corrupt, undecodable,
+// truncated or too large, retries inside the batch and the stall bound.
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chunk/chunk_download.hpp"
+#include "chunk/chunk_path.hpp"
+#include "chunk/chunk_sizes.hpp"
+#include "chunk/hex.hpp"
+#include "support/update_server.hpp"
+
+using namespace tarvex;
+using namespace tarvex::testing;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string pseudo_random(std::size_t n, std::uint64_t seed) {
+    std::string out(n, '\0');
+    std::uint64_t x = seed;
+    for (auto& c : out) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        c = static_cast<char>(x >> 56);
+    }
+    return out;
+}
+
+struct Chunk {
+    std::string h;
+    std::string bytes;
+    std::uint64_t z = 0;
+};
+
+struct Reports {
+    std::mutex m;
+    std::vector<Progress> seen;
+    ProgressFn fn() {
+        return [this](Progress p) {
+            std::lock_guard lock(m);
+            seen.push_back(std::move(p));
+        };
+    }
+};
+
+struct ChunkDownloadTest : ::testing::Test {
+    fs::path src;
+    UpdateServer server = UpdateServer::start();
+    SyncClient client = SyncClient::for_base(server.base_url());
+    std::vector<Chunk> chunks;  // one per published file, in file order
+    ChunkMapHandle map = make_chunk_map();
+    DownloadCounter counter = make_download_counter();
+    Reports reports;
+
+    ChunkDownloadTest() {
+        std::string t = (fs::temp_directory_path() / "tarvex-chunks-XXXXXX").string();
+        src = ::mkdtemp(t.data());
+    }
+    ~ChunkDownloadTest() override { fs::remove_all(src); }
+
+    // Publishes `count` single-chunk files of pseudo-random bytes, plus any extra files.
+    void publish(int count, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (int i = 0; i < count; ++i)
+            files.emplace_back("f" + std::to_string(i), pseudo_random(20000 + 1000 * i, 100 + i));
+        files.insert(files.end(), extra.begin(), extra.end());
+        for (const auto& [name, bytes] : files) std::ofstream(src / name, std::ios::binary) << bytes;
+        const auto manifest = server.publish(src);
+        std::map<std::string, Chunk> by_path;
+        for (const auto& pf : manifest["patch"]) {
+            const auto& c = pf["chunks"].at(0);
+            by_path[pf["path"]] = Chunk{c["h"], "", c["z"]};
+        }
+        for (const auto& [name, bytes] : files) {
+            Chunk c = by_path.at(name);
+            c.bytes = bytes;
+            chunks.push_back(std::move(c));
+        }
+    }
+
+    std::vector<std::string> hashes() const {
+        std::vector<std::string> out;
+        for (const auto& c : chunks) out.push_back(c.h);
+        return out;
+    }
+
+    Status download(std::vector<std::string> list, std::uint64_t total = 1u << 30) {
+        return download_chunks(client, std::move(list), map, counter, reports.fn(), "art.mul", total);
+    }
+
+    std::string address(const std::string& h) const { return server.base_url() + "/" + chunk_path(h); }
+};
+
+}  // namespace
+
+TEST_F(ChunkDownloadTest, StoresEveryChunkCountsCompressedBytesAndReports) {
+    publish(8);
+    std::uint64_t z_sum = 0;
+    for (const auto& c : chunks) z_sum += c.z;
+    ASSERT_TRUE(download(hashes(), z_sum + 1000));
+
+    ASSERT_EQ(map->chunks.size(), 8u);
+    for (const auto& c : chunks) EXPECT_EQ(std::string(map->chunks[c.h].begin(), map->chunks[c.h].end()), c.bytes);
+    EXPECT_EQ(counter->load(), z_sum);
+    ASSERT_EQ(reports.seen.size(), 8u);
+    std::uint64_t last = 0;
+    for (const auto& p : reports.seen) {
+        EXPECT_EQ(p.phase, "patch");
+        EXPECT_EQ(p.label, "art.mul");
+        EXPECT_EQ(p.total, z_sum + 1000);
+        EXPECT_GT(p.done, last);
+        last = p.done;
+    }
+    EXPECT_EQ(last, z_sum);
+    for (const auto& c : chunks) EXPECT_EQ(server.log().count(chunk_path(c.h)), 1);
+}
+
+TEST_F(ChunkDownloadTest, DoneStopsAtTheTotalAndTheCounterIsShared) {
+    publish(3);
+    counter->store(500);
+    ASSERT_TRUE(download(hashes(), 600));
+    EXPECT_EQ(counter->load(), 500 + chunks[0].z + chunks[1].z + chunks[2].z);
+    ASSERT_EQ(reports.seen.size(), 3u);
+    for (const auto& p : reports.seen) EXPECT_EQ(p.done, 600u);
+}
+
+TEST_F(ChunkDownloadTest, NeverMoreThanSixInFlight) {
+    publish(14);
+    server.fault("chunks/*", {{{"delay_ms", 400}, {"times", -1}}});
+    ASSERT_TRUE(download(hashes()));
+    const auto log = server.log();
+    EXPECT_EQ(log.requests.size(), 14u);
+    EXPECT_EQ(log.max_in_flight, static_cast<int>(CHUNK_CONCURRENCY));
+    // The first six to arrive are the first six of the list.
+    std::set<std::string> first, want;
+    for (int i = 0; i < 6; ++i) {
+        first.insert(log.requests[i].path.substr(1));
+        want.insert(chunk_path(chunks[i].h));
+    }
+    EXPECT_EQ(first, want);
+    EXPECT_EQ(map->chunks.size(), 14u);
+}
+
+TEST_F(ChunkDownloadTest, OneFailureDoesNotStopTheOthers) {
+    publish(8);
+    server.fault(chunk_path(chunks[1].h), {{{"status", 404}, {"times", -1}}});
+    auto st = download(hashes());
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, "indirilemedi: " + address(chunks[1].h));
+    ASSERT_TRUE(st.error().cause);
+    EXPECT_EQ(st.error().cause->message, "HTTP 404");
+    const auto log = server.log();
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_EQ(log.count(chunk_path(chunks[i].h)), i == 1 ? 3 : 1) << i;
+    EXPECT_EQ(map->chunks.size(), 7u);
+    EXPECT_FALSE(map->chunks.contains(chunks[1].h));
+    EXPECT_EQ(reports.seen.size(), 7u);
+}
+
+TEST_F(ChunkDownloadTest, FirstFailureInOrderOfEndingIsReturned) {
+    publish(8);
+    // Chunk 1 fails slowly (three attempts with pauses), chunk 6 at once.
+    server.fault(chunk_path(chunks[1].h), {{{"status", 500}, {"times", -1}}});
+    server.fault(chunk_path(chunks[6].h), {{{"corrupt", "content"}}});
+    auto st = download(hashes());
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.error().message.starts_with("parça bozuk indi: " + chunks[6].h + " (gelen ")) << st.error().message;
+    EXPECT_EQ(map->chunks.size(), 6u);
+}
+
+TEST_F(ChunkDownloadTest, BadBodiesFailWithoutStoringOrCounting) {
+    publish(1, {{"zeros", std::string(CHUNK_MAX_SIZE, '\0')}});
+    const Chunk& c = chunks[0];
+    const Chunk& big = chunks[1];
+    ASSERT_EQ(big.bytes.size(), CHUNK_MAX_SIZE);
+    struct Case {
+        const char* name;
+        const Chunk* chunk;
+        json action;
+        std::string message;
+        bool prefix = false;  // message is only the start
+    };
+    const std::vector<Case> cases{
+        {"other content", &c, {{"corrupt", "content"}}, "parça bozuk indi: " + c.h + " (gelen ", true},
+        {"empty body", &c, {{"body_b64", ""}}, "parça bozuk indi: " + c.h + " (gelen " + sha256_hex("") + ")"},
+        {"no zstd", &c, {{"corrupt", "garbage"}}, "parça açılamadı"},
+        {"truncated stream", &c, {{"truncate", c.z / 2}}, "parça açılamadı"},
+        {"one byte too large", &big, {{"zstd_zeros", CHUNK_MAX_SIZE + 1}}, "parça açılamadı"},
+        {"decompression bomb", &big, {{"zstd_zeros", 256u << 20}}, "parça açılamadı"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.clear_log();
+        server.fault(chunk_path(k.chunk->h), json::array({k.action}));
+        auto st = download({k.chunk->h});
+        ASSERT_FALSE(st);
+        if (k.prefix) {
+            EXPECT_TRUE(st.error().message.starts_with(k.message)) << st.error().message;
+        } else {
+            EXPECT_EQ(st.error().message, k.message);
+        }
+        if (k.message == "parça açılamadı") {
+            EXPECT_TRUE(st.error().cause);
+        }
+        EXPECT_TRUE(map->chunks.empty());
+        EXPECT_EQ(counter->load(), 0u);
+        EXPECT_TRUE(reports.seen.empty());
+        EXPECT_EQ(server.log().count(chunk_path(k.chunk->h)), 1);  // not fetched again
+    }
+    // A chunk of exactly the largest size decodes.
+    auto whole = download({big.h});
+    ASSERT_TRUE(whole) << whole.error().chain();
+    EXPECT_EQ(map->chunks.at(big.h).size(), CHUNK_MAX_SIZE);
+}
+
+TEST_F(ChunkDownloadTest, CorruptMessageNamesExpectedThenComputed) {
+    publish(1);
+    std::string upper = chunks[0].h;
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // A server that serves the chunk under the upper-case name too.
+    std::ifstream f(server.root / chunk_path(chunks[0].h), std::ios::binary);
+    server.put(chunk_path(upper), std::string(std::istreambuf_iterator<char>(f), {}));
+    auto st = fetch_chunk(client, upper, map, counter, reports.fn(), "x", 10);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, "parça bozuk indi: " + upper + " (gelen " + chunks[0].h + ")");
+    EXPECT_FALSE(st.error().cause);
+}
+
+TEST_F(ChunkDownloadTest, TransportFailuresAreRetriedInsideTheBatch) {
+    publish(4);
+    const std::string slow = chunk_path(chunks[0].h);
+    server.fault(slow, {{{"status", 503}}, {{"cut", 5}}});
+    ASSERT_TRUE(download(hashes()));
+    EXPECT_EQ(map->chunks.size(), 4u);
+    const auto log = server.log();
+    ASSERT_EQ(log.count(slow), 3);
+    const auto gaps = log.gaps_ms(slow);
+    EXPECT_GE(gaps[0], 400);
+    EXPECT_GE(gaps[1], 800);
+    // The others were not held up by the pauses.
+    const double retry_start = log.to(slow)[1].start;
+    for (std::size_t i = 1; i < chunks.size(); ++i) EXPECT_LT(log.to(chunk_path(chunks[i].h))[0].end, retry_start);
+    EXPECT_EQ(counter->load(), chunks[0].z + chunks[1].z + chunks[2].z + chunks[3].z);
+}
+
+TEST_F(ChunkDownloadTest, RejectionIsNotRetried) {
+    publish(2);
+    server.fault(chunk_path(chunks[0].h), {{{"status", 429}}});
+    auto st = download(hashes());
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.error().message.starts_with("Güncelleme sunucusu isteği reddetti (HTTP 429)."));
+    EXPECT_TRUE(st.error().message.ends_with("\n" + address(chunks[0].h)));
+    EXPECT_EQ(server.log().count(chunk_path(chunks[0].h)), 1);
+    EXPECT_EQ(map->chunks.size(), 1u);
+}
+
+TEST_F(ChunkDownloadTest, StalledChunkIsAbortedAndRetried) {
+    publish(2);
+    client.stall_seconds = 1;
+    server.fault(chunk_path(chunks[0].h), {{{"stall_after", 10}, {"stall_ms", 30000}}});
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(download(hashes()));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_EQ(server.log().count(chunk_path(chunks[0].h)), 2);
+    EXPECT_EQ(map->chunks.size(), 2u);
+    EXPECT_EQ(counter->load(), chunks[0].z + chunks[1].z);  // the stalled attempt's bytes are not counted
+}
+
+TEST_F(ChunkDownloadTest, EmptyListAndUnusableNames) {
+    publish(2);
+    EXPECT_TRUE(download({}));
+    EXPECT_TRUE(server.log().requests.empty());
+
+    auto st = download({"", chunks[0].h, "\xc3\xa9" + chunks[1].h, chunks[1].h});
+    ASSERT_FALSE(st);
+    EXPECT_FALSE(st.error().message.empty());
+    const auto log = server.log();
+    EXPECT_EQ(log.requests.size(), 2u);  // only the two usable names were requested
+    EXPECT_EQ(map->chunks.size(), 2u);
+}
+
+TEST_F(ChunkDownloadTest, BodyOfSeveralFramesDecodes) {
+    publish(1);
+    const std::string& bytes = chunks[0].bytes;
+    std::string body;
+    for (const std::string& part : {bytes.substr(0, 7000), bytes.substr(7000)}) {
+        std::string frame(ZSTD_compressBound(part.size()), '\0');
+        frame.resize(ZSTD_compress(frame.data(), frame.size(), part.data(), part.size(), 3));
+        body += frame;
+    }
+    static const char* b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string enc;
+    for (std::size_t i = 0; i < body.size(); i += 3) {
+        std::uint32_t v = static_cast<unsigned char>(body[i]) << 16;
+        if (i + 1 < body.size()) v |= static_cast<unsigned char>(body[i + 1]) << 8;
+        if (i + 2 < body.size()) v |= static_cast<unsigned char>(body[i + 2]);
+        enc += b64[v >> 18 & 63];
+        enc += b64[v >> 12 & 63];
+        enc += i + 1 < body.size() ? b64[v >> 6 & 63] : '=';
+        enc += i + 2 < body.size() ? b64[v & 63] : '=';
+    }
+    server.fault(chunk_path(chunks[0].h), {{{"body_b64", enc}}});
+    auto st = download(hashes());
+    ASSERT_TRUE(st) << st.error().chain();
+    EXPECT_EQ(std::string(map->chunks[chunks[0].h].begin(), map->chunks[chunks[0].h].end()), bytes);
+    EXPECT_EQ(counter->load(), body.size());
+}

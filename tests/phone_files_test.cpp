@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "phone/phone_files.hpp"
+
+using namespace tarvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tarvex-phone-files-XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path / "locked", fs::perms::owner_all, ec);
+        fs::remove_all(path, ec);
+    }
+};
+
+void write_file(const fs::path& p, std::size_t size) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << std::string(size, 'x');
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> sorted(const std::vector<PhoneFile>& files) {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    for (const auto& f : files) out.emplace_back(f.path, f.size);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(PhoneFiles, ListsOnlyServableRegularFiles) {
+    TempDir dir;
+    const fs::path& r = dir.path;
+    write_file(r / "readme", 6);
+    write_file(r / "data.exe.bak", 3);
+    write_file(r / "notes.ex", 2);
+    write_file(r / "art.MUL", 0);
+    for (const char* n : {"Game.EXE", "setup.msi", "run.Bat", "link.url", "y.dll", "a.cmd", "b.LNK", ".dotfile"})
+        write_file(r / n, 1);
+    write_file(r / ".cache" / "inner.mul", 4);
+    write_file(r / "sub" / ".hidden", 4);
+    write_file(r / "sub" / "ok.mul", 5);
+    write_file(r / "x.dll" / "inside.mul", 7);  // folders are not judged by extension
+    write_file(r / "a" / "b" / "c.mul", 8);
+    fs::create_directories(r / "empty-folder");
+    fs::create_symlink(r / "readme", r / "link-to-file");
+    fs::create_directory_symlink(r / "a", r / "link-to-folder");
+    ASSERT_EQ(::mkfifo((r / "pipe").c_str(), 0600), 0);
+    // A listening socket file as a phone-side app or daemon might leave behind.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    const std::string sock_path = (r / "sock").string();
+    ASSERT_LT(sock_path.size(), sizeof sa.sun_path);
+    std::copy(sock_path.begin(), sock_path.end(), sa.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    // Names a phone could not be served by: not text, or changed by the manifest path join.
+    write_file(r / "bad\xFF.mul", 1);
+    write_file(r / "bad\xFE" / "in.mul", 1);
+    write_file(r / "back\\slash.mul", 1);
+    write_file(r / "col:on.mul", 1);
+
+    auto files = list_phone_files(r);
+    ::close(sock);
+    ASSERT_TRUE(files.has_value()) << files.error().message;
+    const std::vector<std::pair<std::string, std::uint64_t>> want{
+        {"a/b/c.mul", 8}, {"art.MUL", 0},  {"data.exe.bak", 3},        {"notes.ex", 2},
+        {"readme", 6},    {"sub/ok.mul", 5}, {"x.dll/inside.mul", 7},
+    };
+    EXPECT_EQ(sorted(*files), want);
+}
+
+TEST(PhoneFiles, WalksDepthFirstKeepingEachFolderTogether) {
+    TempDir dir;
+    write_file(dir.path / "a" / "1", 1);
+    write_file(dir.path / "a" / "b" / "2", 1);
+    write_file(dir.path / "a" / "b" / "3", 1);
+    write_file(dir.path / "c", 1);
+    auto files = list_phone_files(dir.path);
+    ASSERT_TRUE(files.has_value());
+    ASSERT_EQ(files->size(), 4u);
+    // Whatever the file system's order, a/b's files come one after the other.
+    std::vector<std::string> paths;
+    for (const auto& f : *files) paths.push_back(f.path);
+    const auto first = std::find(paths.begin(), paths.end(), "a/b/2") - paths.begin();
+    const auto second = std::find(paths.begin(), paths.end(), "a/b/3") - paths.begin();
+    EXPECT_EQ(std::abs(first - second), 1);
+}
+
+TEST(PhoneFiles, WalkErrorsEndTheListing) {
+    TempDir dir;
+    auto missing = list_phone_files(dir.path / "nope");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message,
+              "IO error for operation on " + (dir.path / "nope").string() + ": No such file or directory");
+
+    write_file(dir.path / "locked" / "x.mul", 1);
+    write_file(dir.path / "open" / "y.mul", 1);
+    fs::permissions(dir.path / "locked", fs::perms::none);
+    const std::string want = "IO error for operation on " + (dir.path / "locked").string() + ": Permission denied";
+    if (::geteuid() != 0) {
+        auto locked = list_phone_files(dir.path);
+        ASSERT_FALSE(locked.has_value());
+        EXPECT_EQ(locked.error().message, want);
+        return;
+    }
+    // Root reads every folder: list as an unprivileged user in a child.
+    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        auto locked = list_phone_files(dir.path);
+        ::_exit(!locked.has_value() && locked.error().message == want ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << want;
+}
+
+TEST(PhoneFiles, ListDocumentIsCompactJsonInKeyOrder) {
+    EXPECT_EQ(phone_list_json({}), R"({"version":1,"total":0,"files":[]})");
+    PhoneList list;
+    list.total = 12;
+    list.files = {{"maps/map0.mul", 10}, {"q\"b\\s\x01\n\xC4\x9F.mul", 2}};
+    EXPECT_EQ(phone_list_json(list),
+              "{\"version\":1,\"total\":12,\"files\":[{\"path\":\"maps/map0.mul\",\"size\":10},"
+              "{\"path\":\"q\\\"b\\\\s\\u0001\\n\xC4\x9F.mul\",\"size\":2}]}");
+}

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chunk/fastcdc.hpp"
+#include "chunk/hex.hpp"
+#include "sync/rebuild_file.hpp"
+
+using namespace tarvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes random_bytes(std::size_t n, std::uint64_t seed) {
+    Bytes out(n);
+    std::uint64_t x = seed;
+    for (auto& b : out) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        b = static_cast<unsigned char>(x >> 56);
+    }
+    return out;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tarvex-rebuild-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void write_file(const fs::path& p, const Bytes& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+Bytes read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+PatchFile patch_file(const std::string& path, const Bytes& data) {
+    PatchFile f{path, data.size(), sha256_hex(data), {}};
+    for (std::size_t off = 0; off < data.size();) {
+        const std::size_t len = fastcdc_cut(std::span(data).subspan(off));
+        f.chunks.push_back({sha256_hex(std::span(data).subspan(off, len)), len, len});
+        off += len;
+    }
+    return f;
+}
+
+// Stands in for the chunk downloads: serves the chunks of the files it was
+// given, records every requested list, and fails the hashes it is told to.
+struct FakeServer {
+    std::map<std::string, Bytes> chunks;
+    std::vector<std::vector<std::string>> requests;
+    std::string failing;
+
+    void publish(const Bytes& data) {
+        for (std::size_t off = 0; off < data.size();) {
+            const std::size_t len = fastcdc_cut(std::span(data).subspan(off));
+            chunks[sha256_hex(std::span(data).subspan(off, len))] = Bytes(data.begin() + long(off), data.begin() + long(off + len));
+            off += len;
+        }
+    }
+
+    FetchChunks fetch() {
+        return [this](std::vector<std::string> hashes, const ChunkMapHandle& map) -> Status {
+            requests.push_back(hashes);
+            std::lock_guard lock(map->mutex);
+            for (const std::string& h : hashes) {
+                if (h == failing) return fail("indirilemedi: " + h);
+                if (auto it = chunks.find(h); it != chunks.end()) map->chunks[h] = it->second;
+            }
+            return {};
+        };
+    }
+};
+
+std::vector<std::string> dir_listing(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(RebuildFile, ChangedFileDownloadsOnlyItsChangedChunks) {
+    TempDir dir;
+    const Bytes a = random_bytes(6 << 20, 1), b = random_bytes(6 << 20, 2), edit = random_bytes(5000, 3);
+    const Bytes old = concat({a, b});
+    const Bytes fresh = concat({a, edit, b});
+    write_file(dir.path / "art.mul", old);
+
+    FakeServer server;
+    server.publish(fresh);
+    const PatchFile f = patch_file("art.mul", fresh);
+    State st;
+    st.files["art.mul"] = "old";
+    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, f, st));
+
+    EXPECT_EQ(read_file(dir.path / "art.mul"), fresh);
+    EXPECT_EQ(st.files.at("art.mul"), f.sha256);
+    EXPECT_EQ(dir_listing(dir.path), (std::vector<std::string>{"art.mul"}));
+    ASSERT_EQ(server.requests.size(), 1u);
+    const auto& asked = server.requests[0];
+    EXPECT_GE(asked.size(), 1u);
+    EXPECT_LE(asked.size(), 4u) << "of " << f.chunks.size() << " chunks";
+}
+
+TEST(RebuildFile, FromItsOwnChunksOrFromNothing) {
+    // Correct content without a record: nothing is downloaded (the download
+    // step still runs, with an empty list). A missing file in a new folder:
+    // every chunk is downloaded, a repeated one only once.
+    TempDir dir;
+    const Bytes part = random_bytes(5 << 20, 4);
+    const Bytes content = concat({Bytes(9 << 20, 0), part});  // the zeros repeat a 4 MiB chunk
+    write_file(dir.path / "own.mul", content);
+
+    FakeServer server;
+    server.publish(content);
+    State st;
+    const PatchFile own = patch_file("own.mul", content);
+    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, own, st));
+    EXPECT_EQ(server.requests, (std::vector<std::vector<std::string>>{{}}));
+    EXPECT_EQ(read_file(dir.path / "own.mul"), content);
+    EXPECT_EQ(st.files.at("own.mul"), own.sha256);
+
+    const PatchFile fresh = patch_file("sub/dir/new.mul", content);
+    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, fresh, st));
+    ASSERT_EQ(server.requests.size(), 2u);
+    std::set<std::string> distinct;
+    for (const ChunkRef& c : fresh.chunks) distinct.insert(c.h);
+    ASSERT_LT(distinct.size(), fresh.chunks.size());
+    EXPECT_EQ(server.requests[1].size(), distinct.size());
+    EXPECT_EQ(read_file(dir.path / "sub/dir/new.mul"), content);
+    EXPECT_EQ(st.files.at("sub/dir/new.mul"), fresh.sha256);
+}
+
+TEST(RebuildFile, EmptyChunkListIsAnEmptyFile) {
+    TempDir dir;
+    write_file(dir.path / "empty.mul", random_bytes(100, 5));
+    FakeServer server;
+    State st;
+    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, patch_file("empty.mul", {}), st));
+    EXPECT_TRUE(read_file(dir.path / "empty.mul").empty());
+    EXPECT_EQ(st.files.at("empty.mul"), sha256_hex(std::string_view{}));
+}
+
+TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
+    const Bytes old = random_bytes(3 << 20, 6);
+    const Bytes fresh = concat({random_bytes(2 << 20, 7), old});
+    struct Case {
+        const char* name;
+        std::function<void(FakeServer&, PatchFile&)> spoil;
+        std::string message;  // "{h}" stands for the first chunk's hash
+        bool part_left;
+    };
+    const Case cases[] = {
+        {"download fails", [](FakeServer& s, PatchFile& f) { s.failing = f.chunks[0].h; }, "indirilemedi: {h}", false},
+        {"chunk never stored", [](FakeServer& s, PatchFile& f) { s.chunks.erase(f.chunks[0].h); },
+         "parça eksik kaldı: {h}", true},
+        {"digest differs", [](FakeServer&, PatchFile& f) { f.sha256 = std::string(64, '0'); },
+         "data/art.mul birleştirmeden sonra hatalı (beklenen " + std::string(64, '0') + ", çıkan " +
+             sha256_hex(fresh) + ")",
+         false},
+        {"upper-case digest",
+         [](FakeServer&, PatchFile& f) {
+             for (char& c : f.sha256) c = char(std::toupper(c));
+         },
+         "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.path / "data/art.mul", old);
+        FakeServer server;
+        server.publish(fresh);
+        PatchFile f = patch_file("data/art.mul", fresh);
+        c.spoil(server, f);
+        State st;
+        st.files["data/art.mul"] = "before";
+        const Status got = rebuild_file(server.fetch(), dir.path, f, st);
+        ASSERT_FALSE(got);
+        std::string want = c.message;
+        if (auto at = want.find("{h}"); at != std::string::npos) want.replace(at, 3, f.chunks[0].h);
+        if (want.empty())
+            want = "data/art.mul birleştirmeden sonra hatalı (beklenen " + f.sha256 + ", çıkan " + sha256_hex(fresh) + ")";
+        EXPECT_EQ(got.error().message, want);
+        EXPECT_EQ(read_file(dir.path / "data/art.mul"), old);
+        EXPECT_EQ(st.files.at("data/art.mul"), "before");
+        EXPECT_EQ(fs::exists(dir.path / "data/art.mul.part"), c.part_left);
+    }
+}
+
+TEST(RebuildFile, TemporaryFileNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"art.mul", "art.mul.part"},
+        {"a.b.c", "a.b.c.part"},
+        {"Makefile", "Makefile.tmp.part"},
+        {".hidden", ".hidden.tmp.part"},
+        {"x.\xff\xfe", "x.tmp.part"},  // extension that is not text
+        {"name.", "name..part"},
+    };
+    for (const auto& [name, part] : cases) EXPECT_EQ(part_path(fs::path("/c/sub") / name), fs::path("/c/sub") / part);
+}
+
+TEST(RebuildFile, PathsThatNameTheClientFolderFail) {
+    TempDir dir;
+    write_file(dir.path / "keep.mul", random_bytes(10, 8));
+    for (const char* path : {"", "..", "C:", "../..", "./", "\\"}) {
+        SCOPED_TRACE(path);
+        FakeServer server;
+        State st;
+        const Status got = rebuild_file(server.fetch(), dir.path, patch_file(path, random_bytes(10, 9)), st);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().message, fmt::format("geçersiz dosya yolu: \"{}\"", path));
+        EXPECT_TRUE(server.requests.empty());
+        EXPECT_TRUE(st.files.empty());
+        EXPECT_EQ(dir_listing(dir.path), (std::vector<std::string>{"keep.mul"}));
+    }
+    ASSERT_TRUE(fs::is_directory(dir.path));
+}
+
+TEST(RebuildFile, NeverRemovesOrReplacesADirectory) {
+    const Bytes content = random_bytes(1000, 10);
+    for (const char* dir_at : {"maps.mul", "maps.mul.part"}) {
+        SCOPED_TRACE(dir_at);
+        TempDir dir;
+        write_file(dir.path / dir_at / "inside.mul", content);
+        FakeServer server;
+        server.publish(content);
+        State st;
+        const Status got = rebuild_file(server.fetch(), dir.path, patch_file("maps.mul", content), st);
+        ASSERT_FALSE(got);
+        EXPECT_NE(got.error().message.find("bir klasör"), std::string::npos) << got.error().message;
+        EXPECT_EQ(read_file(dir.path / dir_at / "inside.mul"), content);
+        EXPECT_TRUE(st.files.empty());
+    }
+}
+
+TEST(RebuildFile, NeverWritesThroughALink) {
+    // Base files may be hard links into the player's installation, and a
+    // leftover temporary file may be a link too: the rebuild replaces names,
+    // never the content of a file it did not create.
+    TempDir dir, install;
+    const Bytes original = random_bytes(2 << 20, 11);
+    const Bytes fresh = concat({original, random_bytes(1 << 20, 12)});
+    write_file(install.path / "art.mul", original);
+    write_file(install.path / "other.mul", original);
+    fs::create_directories(dir.path / "client");
+    fs::create_hard_link(install.path / "art.mul", dir.path / "client/art.mul");
+    fs::create_hard_link(install.path / "other.mul", dir.path / "client/art.mul.part");
+    fs::create_symlink(install.path / "other.mul", dir.path / "client/gump.mul.part");
+
+    FakeServer server;
+    server.publish(fresh);
+    State st;
+    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path / "client", patch_file("art.mul", fresh), st));
+    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path / "client", patch_file("gump", fresh), st));  // gump.tmp.part
+    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path / "client", patch_file("gump.mul", fresh), st));
+
+    EXPECT_EQ(read_file(dir.path / "client/art.mul"), fresh);
+    EXPECT_EQ(read_file(dir.path / "client/gump.mul"), fresh);
+    EXPECT_EQ(read_file(install.path / "art.mul"), original);
+    EXPECT_EQ(read_file(install.path / "other.mul"), original);
+    EXPECT_EQ(fs::hard_link_count(install.path / "art.mul"), 1u);
+    // The old content was reused through the link: only the appended part was fetched.
+    EXPECT_LE(server.requests[0].size(), 2u);
+}

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chunk/chunk_index.hpp"
+#include "chunk/fastcdc.hpp"
+#include "chunk/hex.hpp"
+#include "sync/update_plan.hpp"
+
+using namespace tarvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes random_bytes(std::size_t n, std::uint64_t seed) {
+    Bytes out(n);
+    std::uint64_t x = seed;
+    for (auto& b : out) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        b = static_cast<unsigned char>(x >> 56);
+    }
+    return out;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tarvex-plan-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void write_file(const fs::path& p, const Bytes& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+// The manifest record the server would publish for `data`; z is a made-up
+// compressed size so that download sums can be told apart from lengths.
+PatchFile patch_file(const std::string& path, const Bytes& data) {
+    PatchFile f{path, data.size(), sha256_hex(data), {}};
+    for (std::size_t off = 0; off < data.size();) {
+        const std::size_t len = fastcdc_cut(std::span(data).subspan(off));
+        f.chunks.push_back({sha256_hex(std::span(data).subspan(off, len)), len, len / 2});
+        off += len;
+    }
+    return f;
+}
+
+}  // namespace
+
+TEST(PlanUpdate, WhichFilesAreRebuilt) {
+    TempDir dir;
+    const Bytes content = random_bytes(300000, 1);
+    Bytes changed = content;
+    changed[1000] ^= 1;  // same size, other content
+
+    Manifest m;
+    m.patch = {patch_file("current.mul", content), patch_file("missing.mul", content),
+               patch_file("size.mul", content),    patch_file("unrecorded.mul", content),
+               patch_file("stale.mul", content),   patch_file("a/changed.mul", content)};
+    write_file(dir.path / "current.mul", content);
+    write_file(dir.path / "size.mul", Bytes(10, 0));
+    write_file(dir.path / "unrecorded.mul", content);
+    write_file(dir.path / "stale.mul", content);
+    write_file(dir.path / "a/changed.mul", changed);
+    State st;
+    st.files = {{"current.mul", m.patch[0].sha256},
+                {"size.mul", m.patch[2].sha256},
+                {"stale.mul", "0" + m.patch[4].sha256.substr(1)},
+                // content differs, but size and record match: not read, so current
+                {"a/changed.mul", m.patch[5].sha256}};
+
+    const UpdatePlan plan = plan_update(m, dir.path, st);
+    EXPECT_EQ(plan.files, (std::vector<std::string>{"missing.mul", "size.mul", "unrecorded.mul", "stale.mul"}));
+}
+
+TEST(PlanUpdate, CountsReusedAndDistinctDownloadedChunks) {
+    TempDir dir;
+    const Bytes held = random_bytes(200000, 2);  // one chunk
+    write_file(dir.path / "x.mul", held);
+    const std::string h = sha256_hex(held);
+    const std::string a(64, 'a'), b(64, 'b'), c(64, 'c');
+
+    Manifest m;
+    m.patch = {
+        PatchFile{"x.mul", 1, "", {{h, 200000, 5}, {a, 10, 3}, {a, 10, 3}, {b, 20, 0}, {h, 200000, 5}}},
+        // No local copy: its chunks are counted for download even where x.mul
+        // holds them; a was counted already.
+        PatchFile{"y.mul", 1, "", {{h, 200000, 5}, {a, 10, 3}, {c, 30, 7}}},
+    };
+    const UpdatePlan plan = plan_update(m, dir.path, State{});
+    EXPECT_EQ(plan.files, (std::vector<std::string>{"x.mul", "y.mul"}));
+    EXPECT_EQ(plan.chunks, 4u);                   // a, b, h, c
+    EXPECT_EQ(plan.download_bytes, 3u + 20 + 5 + 7);  // b has z = 0: its length
+    EXPECT_EQ(plan.local_bytes, 400000u);  // every local occurrence
+}
+
+TEST(PlanUpdate, CorrectContentWithoutRecordIsAllLocal) {
+    TempDir dir;
+    const Bytes content = random_bytes(5 << 20, 4);
+    write_file(dir.path / "art.mul", content);
+    Manifest m;
+    m.patch = {patch_file("art.mul", content)};
+    const UpdatePlan plan = plan_update(m, dir.path, State{});
+    EXPECT_EQ(plan, (UpdatePlan{{"art.mul"}, 0, 0, content.size()}));
+
+    State recorded;
+    recorded.files["art.mul"] = m.patch[0].sha256;
+    EXPECT_EQ(plan_update(m, dir.path, recorded), UpdatePlan{});
+}
+
+TEST(PlanUpdate, ZeroCompressedSizeCountsTheLength) {
+    TempDir dir;
+    Manifest m;
+    PatchFile f = patch_file("z.mul", random_bytes(1000, 5));
+    f.chunks[0].z = 0;
+    m.patch = {f};
+    EXPECT_EQ(plan_update(m, dir.path, State{}), (UpdatePlan{{"z.mul"}, 1, 1000, 0}));
+}
+
+TEST(MissingChunks, ListOrderEachHashOnceLocalSkipped) {
+    const ChunkIndex local = {{"bb", {0, 1}}};
+    const std::vector<ChunkRef> chunks = {{"cc", 1, 1}, {"bb", 1, 1}, {"aa", 1, 1}, {"cc", 1, 1}, {"bb", 1, 1}};
+    EXPECT_EQ(missing_chunks(chunks, local), (std::vector<std::string>{"cc", "aa"}));
+    EXPECT_TRUE(missing_chunks({}, local).empty());
+}
