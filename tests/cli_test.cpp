@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "chunk/hex.hpp"
 #include "lib/uo_check.hpp"
 #include "support/update_server.hpp"
 
@@ -63,7 +64,7 @@ std::string pseudo_random(std::size_t n, std::uint64_t seed) {
     return out;
 }
 
-struct Run {
+struct Outcome {
     std::string out, err;
     int code = -1;    // exit code, or -1 when ended by a signal
     int signal = 0;
@@ -72,7 +73,7 @@ struct Run {
 enum class Stdout { pipe, closed_pipe };
 
 // Runs the launcher with exactly `env` and reads both streams to their end.
-Run run_launcher(const std::vector<std::string>& args, const std::vector<std::string>& env,
+Outcome run_launcher(const std::vector<std::string>& args, const std::vector<std::string>& env,
                  Stdout mode = Stdout::pipe) {
     const std::string exe = std::string(TARVEX_BUILD_DIR) + "/app/tarvex-launcher";
     int out[2], err[2];
@@ -102,7 +103,7 @@ Run run_launcher(const std::vector<std::string>& args, const std::vector<std::st
         ::close(out[0]);
         out[0] = -1;
     }
-    Run run;
+    Outcome run;
     std::vector<pollfd> fds;
     if (out[0] >= 0) fds.push_back({out[0], POLLIN, 0});
     fds.push_back({err[0], POLLIN, 0});
@@ -142,12 +143,46 @@ const char* kDemoGame =
     "echo \"settings.json: $(wc -c < settings.json) bayt\"\n"
     "echo \"hata akışı\" >&2\n";
 
-// Filled in from the engine's reports (see the update run's report order).
-const std::string FIRST_UPDATE_PROGRESS = "";
-const std::string REPAIR_PROGRESS = "";
-const std::string FORBIDDEN_ERROR = "";
-const std::string SCHEMA_ERROR = "";
-const std::string CORRUPT_CHUNK_ERROR = "";
+const std::string BASE_PROGRESS =
+    "  [  0%] base      anim.idx\n"
+    "  [ 11%] base      anim.mul\n"
+    "  [ 22%] base      animdata.mul\n"
+    "  [ 33%] base      cliloc.enu\n"
+    "  [ 44%] base      light.mul\n"
+    "  [ 55%] base      lightidx.mul\n"
+    "  [ 66%] base      texidx.mul\n"
+    "  [ 77%] base      texmaps.mul\n"
+    "  [ 88%] base      unifont.mul\n"
+    "  [100%] base      \n";
+
+// The archive's piece lines are collapsed by `stable` (their number depends on the transfer).
+const std::string FIRST_UPDATE_PROGRESS =
+    "  [  0%] manifest  Güncelleme bilgisi alınıyor\n"
+    "  [100%] manifest  fixture-1\n"
+    "  [  0%] client    Tarvex istemcisi indiriliyor\n"
+    "  [100%] client    Tarvex istemcisi\n"
+    "  [100%] client    Tarvex istemcisi açılıyor\n" +
+    BASE_PROGRESS +
+    "  [ 98%] patch     art.mul\n"
+    "  [100%] patch     gumpart.mul\n"
+    "  [100%] patch     2 dosya güncellendi\n"
+    "  [100%] ready     Hazır\n";
+
+const std::string REPAIR_PROGRESS =
+    "  [  0%] patch     Denetleniyor: art.mul\n"
+    "  [ 50%] patch     Denetleniyor: gumpart.mul\n"
+    "  [  0%] manifest  Güncelleme bilgisi alınıyor\n"
+    "  [100%] manifest  fixture-1\n" +
+    BASE_PROGRESS +
+    "  [100%] patch     art.mul\n"
+    "  [100%] patch     1 dosya güncellendi\n"
+    "  [100%] ready     Hazır\n";
+
+const std::string FORBIDDEN_ERROR =
+    "\nHata: Güncelleme sunucusu isteği reddetti (HTTP 403). CDN'in bot koruması ya da hız sınırı engelliyor "
+    "olabilir.\n<server>/live/manifest.json\n";
+const std::string SCHEMA_ERROR =
+    "\nHata: Manifest sürümü 2 destelenmiyor (bu launcher 1 bekliyor). Launcher'ı güncelleyin.\n";
 
 struct Cli : ::testing::Test {
     TempDir tmp;
@@ -169,13 +204,25 @@ struct Cli : ::testing::Test {
     void write_config(const json& config) { write_file(root / "config.json", config.dump(2)); }
 
     std::vector<std::string> env() const { return {"HOME=" + home.string(), "PATH=/usr/bin:/bin"}; }
-    Run cli(const std::string& command) const { return run_launcher({"--cli", command}, env()); }
+    Outcome cli(const std::string& command) const { return run_launcher({"--cli", command}, env()); }
 
     // Paths and the port in the output, made stable for the comparison.
     std::string stable(std::string text) const {
         text = replace_all(std::move(text), root.string(), "<root>");
         text = replace_all(std::move(text), uo.string(), "<uo>");
-        return replace_all(std::move(text), server.base_url(), "<server>");
+        text = replace_all(std::move(text), server.base_url(), "<server>");
+        // Only the last of the archive's piece lines stays.
+        const std::string piece = "] client    Tarvex istemcisi\n";
+        for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos;) {
+            const std::size_t line = text.rfind('\n', at) + 1, next = at + piece.size();
+            if (text.compare(next + 7, piece.size(), piece) == 0) {
+                text.erase(line, next - line);
+                at = line;
+            } else {
+                at = next;
+            }
+        }
+        return text;
     }
 
     std::string header(const std::string& uo_text = "<uo>") const {
@@ -187,7 +234,7 @@ struct Cli : ::testing::Test {
 TEST_F(Cli, ArgumentScanChoosesTheCommand) {
     // No "--cli": the window, which this build cannot open.
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--status"}, {"play"}}) {
-        const Run r = run_launcher(args, env());
+        const Outcome r = run_launcher(args, env());
         EXPECT_EQ(r.code, 101);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -208,7 +255,7 @@ TEST_F(Cli, ArgumentScanChoosesTheCommand) {
                                            {{"--cli", "PLAY"}, false},
                                            {{"--cli", "repair2"}, false},
                                            {{"--cli", ""}, false}}) {
-        const Run r = run_launcher(c.args, env());
+        const Outcome r = run_launcher(c.args, env());
         SCOPED_TRACE(testing::PrintToString(c.args));
         if (c.status) {
             EXPECT_EQ(r.code, 0);
@@ -223,7 +270,7 @@ TEST_F(Cli, ArgumentScanChoosesTheCommand) {
 }
 
 TEST_F(Cli, FirstUpdateThenUpToDate) {
-    Run r = cli("update");
+    Outcome r = cli("update");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + FIRST_UPDATE_PROGRESS + "\nTamam.\n");
@@ -249,7 +296,7 @@ TEST_F(Cli, StatusCountsWhatTheNextUpdateRebuilds) {
     for (const auto& f : manifest["patch"]) {
         for (const auto& c : f["chunks"]) all_z += c["z"].get<std::uint64_t>();
     }
-    Run r = cli("status");
+    Outcome r = cli("status");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + "\nyayın fixture-1 · 2 dosya güncellenecek · " + std::to_string(all_z) +
@@ -299,7 +346,7 @@ TEST_F(Cli, RepairRebuildsOneDamagedFile) {
     art[1000] ^= 1;
     write_file(root / "client" / "art.mul", art);
 
-    const Run r = cli("repair");
+    const Outcome r = cli("repair");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + REPAIR_PROGRESS + "\n1 bozuk dosya\n\nTamam.\n");
@@ -308,7 +355,7 @@ TEST_F(Cli, RepairRebuildsOneDamagedFile) {
 
 TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
     write_file(root / "ClassicUO" / "settings.json", R"({"fps": 144, "lang": "eng", "oyuncu_ayari": [1, 2]})");
-    const Run r = cli("play");
+    const Outcome r = cli("play");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + FIRST_UPDATE_PROGRESS + "\nTamam.\n");
@@ -355,7 +402,7 @@ TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
 TEST_F(Cli, Failures) {
     // No folder chosen: the header says so; update fails, status still works.
     write_config({{"base_url", server.base_url()}});
-    Run r = cli("update");
+    Outcome r = cli("update");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(stable(r.out), header("(seçilmedi)"));
     EXPECT_EQ(r.err, "\nHata: Önce UO Mondain's Legacy klasörünü seçin\n");
@@ -374,7 +421,7 @@ TEST_F(Cli, ServerAndDataFaults) {
     const std::string before_fetch = header() + "  [  0%] manifest  Güncelleme bilgisi alınıyor\n";
 
     server.fault("live/manifest.json", {{{"status", 403}, {"times", -1}}});
-    Run r = cli("update");
+    Outcome r = cli("update");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(stable(r.out), before_fetch);
     EXPECT_EQ(stable(r.err), FORBIDDEN_ERROR);
@@ -391,15 +438,20 @@ TEST_F(Cli, ServerAndDataFaults) {
     EXPECT_EQ(stable(r.err), SCHEMA_ERROR);
     server.publish(src, {{"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
 
+    // The served chunk decodes to other bytes: its first byte inverted.
     server.fault("chunks/*", {{{"corrupt", "content"}, {"times", -1}}});
+    std::string flipped = read_file(src / "art.mul");
+    flipped[0] = static_cast<char>(flipped[0] ^ 0xFF);
+    const std::string art_chunk = manifest["patch"][0]["chunks"][0]["h"];
+    ASSERT_EQ(manifest["patch"][0]["path"], "art.mul");
     r = cli("update");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(stable(r.err), CORRUPT_CHUNK_ERROR);
+    EXPECT_EQ(r.err, "\nHata: parça bozuk indi: " + art_chunk + " (gelen " + tarvex::sha256_hex(flipped) + ")\n");
     EXPECT_FALSE(fs::exists(root / "client" / "art.mul"));
 }
 
 TEST_F(Cli, AClosedOutputPipeDoesNotKillTheProcess) {
-    Run r = run_launcher({"--cli", "update"}, env(), Stdout::closed_pipe);
+    Outcome r = run_launcher({"--cli", "update"}, env(), Stdout::closed_pipe);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
