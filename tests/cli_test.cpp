@@ -70,7 +70,7 @@ struct Outcome {
     int signal = 0;
 };
 
-enum class Stdout { pipe, closed_pipe };
+enum class Stdout { pipe, closed_pipe, absent };
 
 // Runs the launcher with exactly `env` and reads both streams to their end.
 Outcome run_launcher(const std::vector<std::string>& args, const std::vector<std::string>& env,
@@ -94,12 +94,13 @@ Outcome run_launcher(const std::vector<std::string>& args, const std::vector<std
         ::dup2(null, 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        if (mode == Stdout::absent) ::close(1);
         ::execve(exe.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     ::close(out[1]);
     ::close(err[1]);
-    if (mode == Stdout::closed_pipe) {
+    if (mode != Stdout::pipe) {
         ::close(out[0]);
         out[0] = -1;
     }
@@ -450,8 +451,25 @@ TEST_F(Cli, ServerAndDataFaults) {
     EXPECT_FALSE(fs::exists(root / "client" / "art.mul"));
 }
 
-TEST_F(Cli, AClosedOutputPipeDoesNotKillTheProcess) {
-    Outcome r = run_launcher({"--cli", "update"}, env(), Stdout::closed_pipe);
+TEST_F(Cli, AClosedOrAbsentOutputStreamChangesNothingButTheOutput) {
+    // No standard output at all: files opened meanwhile (a file being rebuilt,
+    // the game's log) must not receive its text.
+    Outcome r = run_launcher({"--cli", "play"}, env(), Stdout::absent);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(root / "client" / "art.mul"), read_file(src / "art.mul"));
+    std::string log;
+    for (int i = 0; i < 200 && !log.ends_with("hata akışı\n"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        log = read_file(root / "logs" / "classicuo.log");
+    }
+    EXPECT_TRUE(log.starts_with("ClassicUO demo: 0 argüman")) << log;
+    EXPECT_EQ(log.find("Tamam."), std::string::npos) << log;
+
+    // A reader that went away: writes fail, the run goes on.
+    fs::remove_all(root / "client");
+    r = run_launcher({"--cli", "repair"}, env(), Stdout::closed_pipe);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
