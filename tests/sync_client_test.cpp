@@ -89,6 +89,12 @@ TEST_F(SyncClientTest, SendsTheFixedRequestShape) {
     EXPECT_EQ(names, (std::vector<std::string>{"Host", "User-Agent", "Accept"}));
     EXPECT_EQ(r.header("User-Agent"), "TarvexLauncher/0.3.16");
     EXPECT_EQ(r.header("Accept"), "*/*");
+
+    // The next request of the same client reuses the connection.
+    ASSERT_TRUE(client.get_bytes(PATH));
+    const auto again = server.log();
+    ASSERT_EQ(again.requests.size(), 2u);
+    EXPECT_EQ(again.requests[1].client_port, r.client_port);
 }
 
 TEST_F(SyncClientTest, RetriesWithGrowingPausesUntilSuccess) {
@@ -114,6 +120,15 @@ TEST_F(SyncClientTest, ThreeFailuresGiveTheAddressWithTheLastCause) {
     ASSERT_TRUE(body.error().cause);
     EXPECT_EQ(body.error().cause->message, "HTTP 404");
     EXPECT_EQ(server.log().count(PATH), 3);
+}
+
+TEST_F(SyncClientTest, FinalRedirectStatusCountsAsAStatus) {
+    server.fault(PATH, {{{"status", 302}, {"times", 3}}});  // no Location: nothing to follow
+    auto body = client.get_bytes(PATH);
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().message, "indirilemedi: " + address);
+    ASSERT_TRUE(body.error().cause);
+    EXPECT_EQ(body.error().cause->message, "HTTP 302");
 }
 
 TEST_F(SyncClientTest, RejectionEndsAtOnce) {

@@ -25,6 +25,9 @@ inline DownloadCounter make_download_counter() { return std::make_shared<std::at
 // into `map`, adding the compressed sizes to `counter` and reporting ("patch",
 // label, min(counter, total), total) after each stored chunk. Every hash is
 // fetched even after a failure; the first failure to end is returned.
+// Bodies are decoded as they arrive and decoding stops past CHUNK_MAX_SIZE
+// ("parça açılamadı"): no chunk of ours is larger, and a hostile body must
+// not fill memory. Retries and their pauses run inside the same loop.
 Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
                        std::uint64_t total);

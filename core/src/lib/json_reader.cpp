@@ -505,6 +505,7 @@ Status Reader::read_map(FunctionRef<Status(std::string&&)> entry) {
 
 Status Reader::read_record(const RecordSpec& spec, FunctionRef<Status(std::size_t)> field) {
     const std::size_t count = spec.fields.size();
+    if (count > 64) fatal("json: a record of more than 64 fields");  // the seen-set is one word
     const auto required = static_cast<std::size_t>(
         std::count_if(spec.fields.begin(), spec.fields.end(), [](const FieldSpec& f) { return f.required; }));
     auto c = peek_ws();

@@ -79,7 +79,11 @@ void SyncClient::configure(CURL* easy, const std::string& address, char* error_b
 }
 
 GetAttempts::Next GetAttempts::judge(CURLcode code, long status, const std::string& detail, Error* error) {
-    const bool redirect_failed = status >= 300 && status <= 399 && code != CURLE_OK;
+    // A 3xx that ends the transfer with an error is a redirect the client
+    // could not follow (too many, bad target); a 3xx that is simply the final
+    // answer is a status like any other (its body was refused: write error).
+    const bool redirect_failed =
+        status >= 300 && status <= 399 && code != CURLE_OK && code != CURLE_WRITE_ERROR;
     if (status == 0 || redirect_failed) {
         last = Error(detail);
         return Next::pause;

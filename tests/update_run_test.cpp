@@ -1,0 +1,514 @@
+// End-to-end update, repair and patch-mode runs against the fixture update
+// server. Every test also checks that the player's Ultima Online folder is
+// byte for byte what it was before.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "chunk/hex.hpp"
+#include "lib/launcher.hpp"
+#include "platform/path_text.hpp"
+#include "support/update_server.hpp"
+#include "sync/progress.hpp"
+#include "sync/update_run.hpp"
+
+using namespace tarvex;
+using tarvex::testing::UpdateServer;
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tarvex-run-XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string random_bytes(std::size_t n, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::string out(n, '\0');
+    for (std::size_t i = 0; i < n; i += 8) {
+        const std::uint64_t v = rng();
+        for (std::size_t k = 0; k < 8 && i + k < n; ++k) out[i + k] = static_cast<char>(v >> (8 * k));
+    }
+    return out;
+}
+
+void write_file(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every entry below `root`: files by content hash, links by target, folders.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (it->is_symlink()) out[rel] = "link " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory()) out[rel] = "dir";
+        else out[rel] = sha256_hex(read_file(it->path()));
+    }
+    return out;
+}
+
+ino_t inode_of(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool same_inode(const fs::path& a, const fs::path& b) {
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Records every report and fails on two calls at the same time.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<Progress> reports;
+    std::atomic<int> in_call{0};
+    std::atomic<bool> overlapped{false};
+
+    ProgressFn fn() {
+        return [this](Progress p) {
+            if (in_call.fetch_add(1) != 0) overlapped = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            {
+                std::lock_guard lock(mutex);
+                reports.push_back(std::move(p));
+            }
+            in_call.fetch_sub(1);
+        };
+    }
+    std::vector<Progress> take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(reports, {});
+    }
+};
+
+std::vector<std::string> phases(const std::vector<Progress>& reports) {
+    std::vector<std::string> out;
+    for (const Progress& p : reports)
+        if (out.empty() || out.back() != p.phase) out.push_back(p.phase);
+    return out;
+}
+
+std::vector<Progress> of_phase(const std::vector<Progress>& reports, const std::string& phase) {
+    std::vector<Progress> out;
+    for (const Progress& p : reports)
+        if (p.phase == phase) out.push_back(p);
+    return out;
+}
+
+std::string describe(const std::vector<Progress>& reports) {
+    std::string out;
+    for (const Progress& p : reports)
+        out += p.phase + " | " + p.label + " | " + std::to_string(p.done) + "/" + std::to_string(p.total) + "\n";
+    return out;
+}
+
+int chunk_requests(const tarvex::testing::ServerLog& log) {
+    int n = 0;
+    for (const auto& r : log.requests)
+        if (r.path.starts_with("/chunks/")) ++n;
+    return n;
+}
+
+class UpdateRun : public ::testing::Test {
+protected:
+    TempDir tmp;
+    UpdateServer server = UpdateServer::start();
+    fs::path uo = tmp.path / "Ultima Online";
+    fs::path src = tmp.path / "patch";
+    fs::path verdata_src = tmp.path / "verdata";
+    fs::path cuo_src = tmp.path / "cuo";
+    Launcher launcher;
+    Recorder recorder;
+    std::map<std::string, std::string> uo_before;
+    std::string uo_art;
+
+    void SetUp() override {
+        const char* required[] = {"anim.mul", "anim.idx", "animdata.mul", "cliloc.enu", "texmaps.mul",
+                                  "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
+        std::uint64_t seed = 1;
+        for (const char* name : required) write_file(uo / name, random_bytes(1024, seed++));
+        uo_art = random_bytes(2621440, 100);  // several chunks
+        write_file(uo / "art.mul", uo_art);
+        write_file(uo / "artidx.mul", random_bytes(10240, 101));
+        write_file(uo / "ArtLegacyMUL.uop", random_bytes(5120, 102));
+        write_file(uo / "map0.mul", random_bytes(102400, 103));
+        write_file(uo / "map1.mul", random_bytes(20480, 104));
+        write_file(uo / "Statics1.mul", random_bytes(2048, 105));
+        write_file(uo / "hues.mul", random_bytes(4096, 106));
+        write_file(uo / "Data" / "sub" / "thing.bin", random_bytes(300, 107));
+        write_file(uo / "desktop.ini", "[.ShellClassInfo]");
+        // Legal names on Linux that a manifest path could not name.
+        write_file(uo / "odd:name.mul", "colon");
+        write_file(uo / "back\\slash.mul", "backslash");
+        uo_before = snapshot(uo);
+
+        // The shard's art.mul differs from the player's in one place, so most
+        // of its chunks come from the linked base file.
+        std::string art = uo_art;
+        for (std::size_t i = 0; i < 64; ++i) art[1572864 + i] ^= 0x5A;
+        write_file(src / "art.mul", art);
+        write_file(src / "tiledata.mul", random_bytes(307200, 200));
+        write_file(src / "Data" / "patched.bin", random_bytes(1000, 201));
+        write_file(verdata_src / "verdata.mul", random_bytes(51200, 300));
+        write_file(cuo_src / "ClassicUO.exe", "fixture ClassicUO");
+        write_file(cuo_src / "Data" / "Client" / "cuo.dll", random_bytes(4000, 400));
+
+        launcher.paths.root = tmp.path / "data";
+        fs::create_directories(launcher.paths.root);
+        launcher.config.uo_dir = uo.string();
+        launcher.config.base_url = server.base_url();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(snapshot(uo), uo_before) << "the Ultima Online folder was changed";
+        EXPECT_FALSE(recorder.overlapped) << "progress calls overlapped";
+    }
+
+    json publish(json options = json::object()) {
+        options["cuo_dir"] = cuo_src.string();
+        return server.publish(src, options);
+    }
+
+    json verdata_option(bool met) {
+        const std::string hues = read_file(uo / "hues.mul");
+        return {{"src", verdata_src.string()},
+                {"requires", json::array({{{"path", "hues.mul"},
+                                           {"size", hues.size()},
+                                           {"sha256", met ? sha256_hex(hues) : std::string(64, 'e')}}})}};
+    }
+
+    Result<SyncResult> run() { return launcher.sync(recorder.fn()); }
+
+    fs::path client(const std::string& rel) const { return launcher.paths.client_dir() / rel; }
+
+    json state_on_disk() const { return json::parse(read_file(launcher.paths.state_path())); }
+};
+
+}  // namespace
+
+TEST_F(UpdateRun, FreshInstall) {
+    const json manifest = publish();
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    const auto reports = recorder.take();
+    SCOPED_TRACE(describe(reports));
+
+    EXPECT_EQ(phases(reports), (std::vector<std::string>{"manifest", "client", "base", "patch", "ready"}));
+    ASSERT_GE(reports.size(), 8u);
+    EXPECT_EQ(reports[0], (Progress{"manifest", "Güncelleme bilgisi alınıyor", 0, 1}));
+    EXPECT_EQ(reports[1], (Progress{"manifest", "fixture-1", 1, 1}));
+    const std::uint64_t zip_size = manifest["classicuo"]["platforms"]["win-x64"]["size"];
+    const auto client_reports = of_phase(reports, "client");
+    ASSERT_GE(client_reports.size(), 3u);
+    EXPECT_EQ(client_reports.front(), (Progress{"client", "Tarvex istemcisi indiriliyor", 0, zip_size}));
+    EXPECT_EQ(client_reports.back(), (Progress{"client", "Tarvex istemcisi açılıyor", zip_size, zip_size}));
+    EXPECT_EQ(client_reports[client_reports.size() - 2], (Progress{"client", "Tarvex istemcisi", zip_size, zip_size}));
+    for (std::size_t i = 1; i + 1 < client_reports.size(); ++i) {
+        EXPECT_EQ(client_reports[i].label, "Tarvex istemcisi");
+        EXPECT_LE(client_reports[i].done, client_reports[i].total);
+    }
+    const auto base_reports = of_phase(reports, "base");
+    ASSERT_FALSE(base_reports.empty());
+    EXPECT_EQ(base_reports.back().label, "");
+    EXPECT_EQ(base_reports.back().done, base_reports.back().total);
+
+    const auto patch_reports = of_phase(reports, "patch");
+    ASSERT_GE(patch_reports.size(), 2u);
+    const std::uint64_t total = patch_reports.back().total;
+    EXPECT_EQ(patch_reports.back(), (Progress{"patch", "3 dosya güncellendi", total, total}));
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i + 1 < patch_reports.size(); ++i) {
+        const Progress& p = patch_reports[i];
+        EXPECT_TRUE(p.label == "Data/patched.bin" || p.label == "art.mul" || p.label == "tiledata.mul") << p.label;
+        EXPECT_EQ(p.total, total);
+        EXPECT_GE(p.done, last);
+        EXPECT_LE(p.done, total);
+        last = p.done;
+    }
+    EXPECT_EQ(reports.back(), (Progress{"ready", "Hazır", 1, 1}));
+
+    // The installed client.
+    for (const char* rel : {"art.mul", "tiledata.mul", "Data/patched.bin"})
+        EXPECT_EQ(read_file(client(rel)), read_file(src / rel)) << rel;
+    EXPECT_FALSE(same_inode(client("art.mul"), uo / "art.mul"));
+    EXPECT_TRUE(same_inode(client("anim.mul"), uo / "anim.mul"));
+    EXPECT_TRUE(same_inode(client("Data/sub/thing.bin"), uo / "Data" / "sub" / "thing.bin"));
+    for (const char* rel : {"map1.mul", "Statics1.mul", "ArtLegacyMUL.uop", "desktop.ini", "odd:name.mul", "odd",
+                            "name.mul", "back\\slash.mul", "back", "slash.mul"})
+        EXPECT_FALSE(fs::exists(client(rel))) << rel;
+    EXPECT_EQ(result->exe, launcher.paths.classicuo_dir() / "ClassicUO.exe");
+    EXPECT_NE(fs::status(result->exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_TRUE(fs::exists(launcher.paths.classicuo_dir() / "Data" / "Client" / "cuo.dll"));
+    EXPECT_FALSE(fs::exists(launcher.paths.classicuo_dir() / ".download.zip"));
+    EXPECT_EQ(result->manifest.patch.size(), 3u);
+    EXPECT_FALSE(result->manifest.verdata.has_value());
+
+    // Recorded once, at the end.
+    const json state = state_on_disk();
+    EXPECT_EQ(state["manifest_generated"], "fixture-1");
+    EXPECT_EQ(state["cuo_sha"], manifest["classicuo"]["platforms"]["win-x64"]["sha256"]);
+    EXPECT_EQ(state["cuo_version"], "1.0.0");
+    EXPECT_EQ(state["base_from"], platform::path_text(uo));
+    EXPECT_EQ(state["files"].size(), 3u);
+    EXPECT_EQ(state["files"]["art.mul"], manifest["patch"][1]["sha256"]);
+    EXPECT_TRUE(fs::exists(launcher.paths.config_path()));
+
+    // Most of art.mul came from the player's copy.
+    const auto log = server.log();
+    int art_chunks = static_cast<int>(manifest["patch"][1]["chunks"].size());
+    ASSERT_GE(art_chunks, 2);
+    EXPECT_LT(chunk_requests(log), art_chunks + 2);
+}
+
+TEST_F(UpdateRun, UpToDateRerunMakesOneRequestAndFourReports) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    server.clear_log();
+    fs::remove(launcher.paths.state_path());
+    fs::remove(launcher.paths.config_path());
+
+    auto again = run();
+    ASSERT_TRUE(again.has_value()) << again.error().chain();
+    EXPECT_EQ(recorder.take(), (std::vector<Progress>{{"manifest", "Güncelleme bilgisi alınıyor", 0, 1},
+                                                      {"manifest", "fixture-1", 1, 1},
+                                                      {"patch", "Dosyalar güncel", 1, 1},
+                                                      {"ready", "Hazır", 1, 1}}));
+    const auto log = server.log();
+    ASSERT_EQ(log.requests.size(), 1u);
+    EXPECT_EQ(log.requests[0].path, "/live/manifest.json");
+    EXPECT_TRUE(fs::exists(launcher.paths.state_path()));
+    EXPECT_TRUE(fs::exists(launcher.paths.config_path()));
+}
+
+TEST_F(UpdateRun, DeltaReleaseFetchesOnlyTheChangedChunks) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+
+    std::string art = read_file(src / "art.mul");
+    for (std::size_t i = 0; i < 32; ++i) art[300000 + i] ^= 0x33;
+    write_file(src / "art.mul", art);
+    const json manifest = publish({{"generated", "fixture-2"}});
+    server.clear_log();
+
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    const auto reports = recorder.take();
+    SCOPED_TRACE(describe(reports));
+    EXPECT_EQ(phases(reports), (std::vector<std::string>{"manifest", "patch", "ready"}));
+    const auto patch_reports = of_phase(reports, "patch");
+    const std::uint64_t total = patch_reports.back().total;
+    EXPECT_EQ(patch_reports.back(), (Progress{"patch", "1 dosya güncellendi", total, total}));
+    for (std::size_t i = 0; i + 1 < patch_reports.size(); ++i) EXPECT_EQ(patch_reports[i].label, "art.mul");
+
+    EXPECT_EQ(read_file(client("art.mul")), art);
+    const auto log = server.log();
+    EXPECT_GE(chunk_requests(log), 1);
+    EXPECT_LT(chunk_requests(log), static_cast<int>(manifest["patch"][1]["chunks"].size()));
+    EXPECT_EQ(log.count(manifest["classicuo"]["platforms"]["win-x64"]["url"].get<std::string>()), 0);
+    EXPECT_EQ(state_on_disk()["manifest_generated"], "fixture-2");
+    EXPECT_EQ(state_on_disk()["files"]["art.mul"], manifest["patch"][1]["sha256"]);
+}
+
+TEST_F(UpdateRun, PatchModeSwitchBothWays) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+
+    // To verdata: the main set goes, the base files come back in the same run.
+    publish({{"generated", "fixture-v"}, {"verdata", verdata_option(true)}});
+    auto to_verdata = run();
+    ASSERT_TRUE(to_verdata.has_value()) << to_verdata.error().chain();
+    auto reports = recorder.take();
+    EXPECT_EQ(phases(reports), (std::vector<std::string>{"manifest", "base", "patch", "ready"})) << describe(reports);
+    EXPECT_EQ(launcher.state.patch_mode, "verdata");
+    EXPECT_EQ(state_on_disk()["patch_mode"], "verdata");
+    EXPECT_EQ(state_on_disk()["files"].size(), 1u);
+    EXPECT_EQ(read_file(client("verdata.mul")), read_file(verdata_src / "verdata.mul"));
+    EXPECT_FALSE(fs::exists(client("tiledata.mul")));
+    EXPECT_TRUE(same_inode(client("art.mul"), uo / "art.mul"));  // the player's art.mul, linked
+    EXPECT_TRUE(same_inode(client("ArtLegacyMUL.uop"), uo / "ArtLegacyMUL.uop"));
+    ASSERT_EQ(to_verdata->manifest.patch.size(), 1u);
+    EXPECT_EQ(to_verdata->manifest.patch[0].path, "verdata.mul");
+
+    // Back to full: a patch file replaces the hard-linked base file.
+    publish({{"generated", "fixture-f"}, {"verdata", verdata_option(false)}});
+    auto to_full = run();
+    ASSERT_TRUE(to_full.has_value()) << to_full.error().chain();
+    reports = recorder.take();
+    EXPECT_EQ(phases(reports), (std::vector<std::string>{"manifest", "base", "patch", "ready"})) << describe(reports);
+    EXPECT_EQ(launcher.state.patch_mode, "full");
+    EXPECT_EQ(state_on_disk()["files"].size(), 3u);
+    EXPECT_FALSE(fs::exists(client("verdata.mul")));
+    EXPECT_FALSE(fs::exists(client("ArtLegacyMUL.uop")));
+    EXPECT_FALSE(same_inode(client("art.mul"), uo / "art.mul"));
+    for (const char* rel : {"art.mul", "tiledata.mul", "Data/patched.bin"})
+        EXPECT_EQ(read_file(client(rel)), read_file(src / rel)) << rel;
+    EXPECT_EQ(read_file(uo / "art.mul"), uo_art);
+}
+
+TEST_F(UpdateRun, FailureInTheMiddleOfTheRebuildKeepsEarlierFilesAndSavesNothing) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    const std::string state_before = read_file(launcher.paths.state_path());
+    const std::string config_before = read_file(launcher.paths.config_path());
+    // Every save replaces the file by a rename, so an untouched file keeps its inode.
+    const ino_t state_inode = inode_of(launcher.paths.state_path());
+    const ino_t config_inode = inode_of(launcher.paths.config_path());
+
+    // Two files change; a chunk of the later one arrives damaged on every try.
+    const std::string patched = random_bytes(1000, 900);
+    write_file(src / "Data" / "patched.bin", patched);
+    write_file(src / "tiledata.mul", random_bytes(307200, 901));
+    const json manifest = publish({{"generated", "fixture-2"}});
+    const std::string bad = manifest["patch"][2]["chunks"][0]["h"];
+    server.fault("chunks/*/" + bad + ".zst", json::array({{{"corrupt", "content"}, {"times", -1}}}));
+
+    auto failed = run();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().message.starts_with("parça bozuk indi: " + bad)) << failed.error().message;
+    EXPECT_EQ(read_file(client("Data/patched.bin")), patched);
+    EXPECT_EQ(read_file(launcher.paths.state_path()), state_before);
+    EXPECT_EQ(read_file(launcher.paths.config_path()), config_before);
+    EXPECT_EQ(inode_of(launcher.paths.state_path()), state_inode);
+    EXPECT_EQ(inode_of(launcher.paths.config_path()), config_inode);
+    EXPECT_EQ(launcher.state.files.at("Data/patched.bin"), manifest["patch"][0]["sha256"]);  // in memory only
+    EXPECT_TRUE(of_phase(recorder.take(), "ready").empty());
+
+    // The next run finishes the job and rebuilds only what is still missing.
+    server.clear_faults();
+    server.clear_log();
+    auto retried = run();
+    ASSERT_TRUE(retried.has_value()) << retried.error().chain();
+    const auto patch_reports = of_phase(recorder.take(), "patch");
+    EXPECT_EQ(patch_reports.back().label, "1 dosya güncellendi");
+    EXPECT_EQ(read_file(client("tiledata.mul")), read_file(src / "tiledata.mul"));
+    EXPECT_EQ(state_on_disk()["manifest_generated"], "fixture-2");
+}
+
+TEST_F(UpdateRun, RepairFindsADamagedFileOfTheRightSize) {
+    const json manifest = publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+
+    std::string damaged = read_file(client("tiledata.mul"));
+    damaged[1234] ^= 1;
+    write_file(client("tiledata.mul"), damaged);  // same size, recorded hash still matches
+    server.clear_log();
+
+    auto bad = launcher.repair(recorder.fn());
+    ASSERT_TRUE(bad.has_value()) << bad.error().chain();
+    EXPECT_EQ(*bad, 1u);
+    const auto reports = recorder.take();
+    SCOPED_TRACE(describe(reports));
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports[0], (Progress{"patch", "Denetleniyor: Data/patched.bin", 0, 3}));
+    EXPECT_EQ(reports[1], (Progress{"patch", "Denetleniyor: art.mul", 1, 3}));
+    EXPECT_EQ(reports[2], (Progress{"patch", "Denetleniyor: tiledata.mul", 2, 3}));
+    EXPECT_EQ(reports[3], (Progress{"manifest", "Güncelleme bilgisi alınıyor", 0, 1}));
+    EXPECT_EQ(phases(std::vector<Progress>(reports.begin() + 3, reports.end())),
+              (std::vector<std::string>{"manifest", "base", "patch", "ready"}));
+    EXPECT_EQ(of_phase(reports, "patch").back().label, "1 dosya güncellendi");
+    EXPECT_EQ(read_file(client("tiledata.mul")), read_file(src / "tiledata.mul"));
+    EXPECT_EQ(server.log().count("live/manifest.json"), 2);
+    EXPECT_EQ(state_on_disk()["files"].size(), 3u);
+
+    // Everything sound: nothing found, nothing downloaded.
+    server.clear_log();
+    auto none = launcher.repair(recorder.fn());
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(*none, 0u);
+    EXPECT_EQ(chunk_requests(server.log()), 0);
+    (void)manifest;
+}
+
+TEST_F(UpdateRun, RefusesWithoutAFolderOrWithAnIncompleteOne) {
+    publish();
+    launcher.config.uo_dir.reset();
+    auto no_dir = run();
+    ASSERT_FALSE(no_dir.has_value());
+    EXPECT_EQ(no_dir.error().message, "Önce UO Mondain's Legacy klasörünü seçin");
+    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_TRUE(server.log().requests.empty());
+
+    // Repair still checks and saves, then fails the same way.
+    auto repaired = launcher.repair(recorder.fn());
+    ASSERT_FALSE(repaired.has_value());
+    EXPECT_EQ(repaired.error().message, "Önce UO Mondain's Legacy klasörünü seçin");
+    EXPECT_EQ(of_phase(recorder.take(), "patch").size(), 3u);
+    EXPECT_TRUE(fs::exists(launcher.paths.state_path()));
+
+    const fs::path empty_uo = tmp.path / "empty";
+    fs::create_directories(empty_uo);
+    launcher.config.uo_dir = empty_uo.string();
+    auto incomplete = run();
+    ASSERT_FALSE(incomplete.has_value());
+    EXPECT_TRUE(incomplete.error().message.starts_with("Bu klasör Ultima Online Classic Client kurulumu değil"))
+        << incomplete.error().message;
+    EXPECT_EQ(phases(recorder.take()), std::vector<std::string>{"manifest"});
+    EXPECT_FALSE(fs::exists(launcher.paths.classicuo_dir()));
+}
+
+TEST_F(UpdateRun, FileRebuiltFromItsOwnChunksOnly) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    server.clear_log();
+    launcher.state.files.erase("tiledata.mul");  // right content, but not recorded
+
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    EXPECT_EQ(recorder.take(), (std::vector<Progress>{{"manifest", "Güncelleme bilgisi alınıyor", 0, 1},
+                                                      {"manifest", "fixture-1", 1, 1},
+                                                      {"patch", "1 dosya güncellendi", 1, 1},
+                                                      {"ready", "Hazır", 1, 1}}));
+    EXPECT_EQ(server.log().requests.size(), 1u);
+    EXPECT_EQ(state_on_disk()["files"].size(), 3u);
+}
+
+TEST_F(UpdateRun, RepairAfterAPatchModeChangeCountsTheWholeNewSet) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    publish({{"generated", "fixture-v"}, {"verdata", verdata_option(true)}});
+
+    auto bad = launcher.repair(recorder.fn());
+    ASSERT_TRUE(bad.has_value()) << bad.error().chain();
+    EXPECT_EQ(*bad, 1u);
+    const auto reports = recorder.take();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0], (Progress{"patch", "Denetleniyor: verdata.mul", 0, 1}));
+    EXPECT_FALSE(fs::exists(client("tiledata.mul")));
+    EXPECT_EQ(read_file(client("verdata.mul")), read_file(verdata_src / "verdata.mul"));
+    EXPECT_EQ(state_on_disk()["patch_mode"], "verdata");
+}
