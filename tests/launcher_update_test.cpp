@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/launcher_update.hpp"
+#include "main/launcher_update_commands.hpp"
 #include "platform/updater/updater.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/release_server.hpp"
@@ -143,9 +144,9 @@ TEST(LauncherUpdateCheck, AnswersThePageCall) {
         return call;
     };
     rig.offer("0.4.0", "s", {}, "\"alıntı\"");
-    run_launcher_update_check(call_with());
+    launcher_update_check_command(call_with());
     rig.server.feed_text("", 404);
-    run_launcher_update_check(call_with());
+    launcher_update_check_command(call_with());
     EXPECT_EQ(resolved, (std::vector<std::string>{R"({"version":"0.4.0","notes":"\"alıntı\""})"}));
     EXPECT_EQ(rejected, (std::vector<std::string>{R"("Could not fetch a valid release JSON from the remote")"}));
 }

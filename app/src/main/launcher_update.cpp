@@ -36,16 +36,6 @@ std::string progress_payload(std::uint64_t received, std::optional<std::uint64_t
     return std::move(w).take();
 }
 
-void answer(CallRecord& call, const Result<std::string>& result) {
-    if (result) {
-        if (call.resolve) call.resolve(*result);
-        return;
-    }
-    std::string text;
-    json::append_escaped(text, result.error().message);
-    if (call.reject) call.reject(text);
-}
-
 }  // namespace
 
 std::string update_info_json(const UpdateInfo& info) {
@@ -100,16 +90,6 @@ std::optional<Result<std::string>> launcher_update_apply(const AppHandle& app) {
     }
     if (auto ok = platform::restart_app(*updater, *app); !ok) return fail(ok.error());
     return std::nullopt;
-}
-
-void run_launcher_update_check(CallRecord call) {
-    const AppHandle app = call.app;
-    answer(call, launcher_update_check(app));
-}
-
-void run_launcher_update_apply(CallRecord call) {
-    const AppHandle app = call.app;
-    if (auto result = launcher_update_apply(app)) answer(call, *result);
 }
 
 }  // namespace tarvex

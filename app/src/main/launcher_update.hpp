@@ -1,5 +1,6 @@
 #pragma once
-// The launcher's self-update commands. Both work on the application handle
+// The launcher's self-update flows behind the two commands
+// (launcher_update_commands.hpp gives their page-call forms). Both work on the application handle
 // alone (no AppState, no lock, no busy flag) and build their own updater from
 // the shell's self-update component on every call.
 #include <optional>
@@ -29,10 +30,5 @@ Result<std::string> launcher_update_check(const AppHandle& app);
 // release was installed and the application is restarting, so that no answer
 // is due.
 std::optional<Result<std::string>> launcher_update_apply(const AppHandle& app);
-
-// The page-call forms, run as the dispatcher's tasks: each answers `call`
-// once, or never on the road of a successful install.
-void run_launcher_update_check(CallRecord call);
-void run_launcher_update_apply(CallRecord call);
 
 }  // namespace tarvex
