@@ -1,6 +1,7 @@
 #include "launch/game_start.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -101,15 +102,18 @@ TEST_F(StartClassicUo, LogWorkingFolderArgumentsAndDescriptors) {
     // A descriptor the launcher holds without close-on-exec must not reach the game.
     const int leak = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leak, 0);
+    // The launcher ignores SIGPIPE; the game must not inherit that.
+    const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
 
     auto game = tarvex::start_classicuo(fake_game(), cuo, logs);
     ::close(leak);
+    std::signal(SIGPIPE, old_pipe);
     ASSERT_TRUE(game) << game.error().message;
     EXPECT_GT(game->pid, 0u);
 
     const std::string log = wait_for_log("done\n");
     EXPECT_EQ(log, "cwd " + fs::canonical(cuo).string() +
-                       "\nargc 1\nfds 0 1 2\nto stderr\nto stdout again\ndone\n");
+                       "\nargc 1\nfds 0 1 2\nsigpipe default\nto stderr\nto stdout again\ndone\n");
     EXPECT_EQ(read_file(cuo / "tarvex-icon.ico"),
               std::string(reinterpret_cast<const char*>(tarvex::SHARD_ICON_ICO.data()),
                           tarvex::SHARD_ICON_ICO.size()));
@@ -152,14 +156,12 @@ TEST_F(StartClassicUo, LogFolderFailureIsTheSystemsText) {
     EXPECT_EQ(game.error().message, "Not a directory");
 }
 
-TEST_F(StartClassicUo, ReadOnlyClassicUoFolderStillStartsTheGame) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    fs::permissions(cuo, fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(StartClassicUo, AnIconFileThatCannotBeWrittenStillStartsTheGame) {
+    fs::create_directories(cuo / "tarvex-icon.ico" / "in-the-way");
     auto game = tarvex::start_classicuo(fake_game(), cuo, logs);
-    fs::permissions(cuo, fs::perms::owner_all);
     ASSERT_TRUE(game) << game.error().message;
     EXPECT_NE(wait_for_log("done\n").find("done\n"), std::string::npos);
-    EXPECT_FALSE(fs::exists(cuo / "tarvex-icon.ico"));
+    EXPECT_TRUE(fs::is_directory(cuo / "tarvex-icon.ico"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,9 @@ void report_start(int argc) {
         for (int fd : open) fds += " " + std::to_string(fd);
     }
     std::printf("fds%s\n", fds.c_str());
+    struct sigaction pipe_action {};
+    sigaction(SIGPIPE, nullptr, &pipe_action);
+    std::printf("sigpipe %s\n", pipe_action.sa_handler == SIG_DFL ? "default" : "changed");
     std::fflush(stdout);
     std::fprintf(stderr, "to stderr\n");
     std::fflush(stderr);

@@ -1,6 +1,7 @@
 #include "platform/spawn.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <string>
@@ -27,7 +28,23 @@ Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const st
     const std::string path = std::filesystem::absolute(exe, ec).string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = -1;
-    if (rc == 0) rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    // The launcher ignores SIGPIPE and may block signals on its threads; the
+    // game starts with the defaults.
+    posix_spawnattr_t attr;
+    if (rc == 0) rc = posix_spawnattr_init(&attr);
+    if (rc == 0) {
+        sigset_t defaults, empty;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigemptyset(&empty);
+        rc = posix_spawnattr_setsigdefault(&attr, &defaults);
+        if (rc == 0) rc = posix_spawnattr_setsigmask(&attr, &empty);
+        if (rc == 0) rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        pid_t child = -1;
+        if (rc == 0) rc = posix_spawn(&child, path.c_str(), &actions, &attr, argv, environ);
+        posix_spawnattr_destroy(&attr);
+        pid = child;
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return fail(std::strerror(rc));
 

@@ -1,0 +1,34 @@
+#pragma once
+// The window's single application state, shared by every command.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "lib/launcher.hpp"
+#include "main/fifo_mutex.hpp"
+#include "phone/phone_server.hpp"
+#include "platform/shell_app.hpp"
+
+namespace tarvex {
+
+struct AppState {
+    // The launcher context; every command that reads or changes it holds this
+    // lock, and waiters are served in the order in which they asked.
+    FifoMutex launcher_lock;
+    Launcher launcher;
+
+    // The running phone server, if any; held only to read, swap or take it.
+    std::mutex phone_lock;
+    std::optional<PhoneServer> phone;
+
+    // True while update, play or repair runs; atomic operations only.
+    std::atomic<bool> busy{false};
+
+    explicit AppState(Launcher l) : launcher(std::move(l)) {}
+};
+
+// The state that setup_app registered with `app`, or null before set-up.
+std::shared_ptr<AppState> app_state_of(const AppHandle& app);
+
+}  // namespace tarvex

@@ -1,0 +1,18 @@
+#pragma once
+// The window's native side as the shell sees it: the set-up step, run once
+// before any page call is served, and the command hook for every page call.
+#include "lib/error.hpp"
+#include "platform/shell_app.hpp"
+
+namespace tarvex {
+
+// Loads the launcher context and registers the single AppState with `app`.
+// An error here is fatal for the window: no command may be served.
+Status setup_app(AppHandle app);
+
+// Takes one page call. False when the name is none of the launcher's
+// commands (the shell then rejects it with "Command {} not found"); true
+// when the call was taken and will be answered exactly once.
+bool dispatch_command(CallRecord call);
+
+}  // namespace tarvex

@@ -1,0 +1,45 @@
+#include "main/launcher_main.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "main/cli.hpp"
+#include "main/window.hpp"
+
+namespace tarvex {
+
+std::optional<std::string> cli_command(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--cli") continue;
+        if (i + 1 < args.size()) return args[i + 1];
+        return std::string(DEFAULT_CLI_COMMAND);
+    }
+    return std::nullopt;
+}
+
+void launcher_main(int argc, char** argv) {
+    // Started without some standard stream: hold its place with /dev/null, so
+    // that no file opened later (a log, config.json) takes its number and
+    // receives console text.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", O_RDWR);
+    }
+    // A reader that closes our pipe must not end the process: the write
+    // just fails and the command goes on to its exit code.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const std::vector<std::string> args(argv, argv + argc);
+    if (auto command = cli_command(args)) {
+        const int code = run_cli(*command);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // Quick exit: the window-icon and reaper threads of a started game
+        // must not race the destructors of static data.
+        std::_Exit(code);
+    }
+    run_window(args);
+}
+
+}  // namespace tarvex

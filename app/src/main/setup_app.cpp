@@ -1,0 +1,17 @@
+#include "main/app_state.hpp"
+#include "main/commands.hpp"
+
+namespace tarvex {
+
+Status setup_app(AppHandle app) {
+    auto launcher = Launcher::load();
+    if (!launcher) return fail(std::move(launcher.error()));
+    app->manage(std::make_shared<AppState>(std::move(*launcher)));
+    return {};
+}
+
+std::shared_ptr<AppState> app_state_of(const AppHandle& app) {
+    return app ? app->managed<AppState>() : nullptr;
+}
+
+}  // namespace tarvex
