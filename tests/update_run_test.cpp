@@ -165,6 +165,9 @@ protected:
         write_file(uo / "hues.mul", random_bytes(4096, 106));
         write_file(uo / "Data" / "sub" / "thing.bin", random_bytes(300, 107));
         write_file(uo / "desktop.ini", "[.ShellClassInfo]");
+        // Legal names on Linux that a manifest path could not name.
+        write_file(uo / "odd:name.mul", "colon");
+        write_file(uo / "back\\slash.mul", "backslash");
         uo_before = snapshot(uo);
 
         // The shard's art.mul differs from the player's in one place, so most
@@ -258,7 +261,8 @@ TEST_F(UpdateRun, FreshInstall) {
     EXPECT_FALSE(same_inode(client("art.mul"), uo / "art.mul"));
     EXPECT_TRUE(same_inode(client("anim.mul"), uo / "anim.mul"));
     EXPECT_TRUE(same_inode(client("Data/sub/thing.bin"), uo / "Data" / "sub" / "thing.bin"));
-    for (const char* rel : {"map1.mul", "Statics1.mul", "ArtLegacyMUL.uop", "desktop.ini"})
+    for (const char* rel : {"map1.mul", "Statics1.mul", "ArtLegacyMUL.uop", "desktop.ini", "odd:name.mul", "odd",
+                            "name.mul", "back\\slash.mul", "back", "slash.mul"})
         EXPECT_FALSE(fs::exists(client(rel))) << rel;
     EXPECT_EQ(result->exe, launcher.paths.classicuo_dir() / "ClassicUO.exe");
     EXPECT_NE(fs::status(result->exe).permissions() & fs::perms::owner_exec, fs::perms::none);
