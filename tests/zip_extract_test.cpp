@@ -108,6 +108,20 @@ TEST(ExtractZip, WritesNothingOutsideTheDestination) {
     EXPECT_FALSE(fs::exists("/abs"));
 }
 
+TEST(ExtractZip, SkipsANameWithANulCharacter) {
+    TempDir tmp;
+    const fs::path archive = tmp.path / "nul.zip";
+    write_zip(archive, {{"aQQQb", "hidden"}, {"ok.txt", "fine"}});
+    // Put the NUL into both the local and the central header's name.
+    std::string bytes = read_file(archive);
+    for (std::size_t at = bytes.find("aQQQb"); at != std::string::npos; at = bytes.find("aQQQb", at))
+        bytes[at + 1] = '\0';
+    { std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes; }
+    const fs::path dest = tmp.path / "out";
+    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    EXPECT_EQ(tree(dest), std::set<std::string>{"ok.txt"});
+}
+
 TEST(ExtractZip, FoldersModesAndOverwrite) {
     TempDir tmp;
     const fs::path dest = tmp.path / "ClassicUO";

@@ -1,6 +1,8 @@
 #include "sync/zip_extract.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -82,6 +84,60 @@ bool is_symlink_entry(zip_t* za, zip_uint64_t index, mode_t* mode) {
     return S_ISLNK(m);
 }
 
+// libzip turns a NUL in an entry name into a space, so the raw names are
+// read from the central directory itself. One flag per entry, in directory
+// order; empty when the directory cannot be read this way (libzip's own
+// reading then decides).
+std::vector<bool> names_with_nul(int fd, zip_int64_t count) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || st.st_size < 22 || count < 0) return {};
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    auto read_at = [fd](std::uint64_t off, std::size_t n, std::vector<unsigned char>& out) {
+        out.resize(n);
+        return ::pread(fd, out.data(), n, static_cast<off_t>(off)) == static_cast<ssize_t>(n);
+    };
+    auto u16 = [](const unsigned char* p) { return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8; };
+    auto u32 = [&](const unsigned char* p) { return u16(p) | u16(p + 2) << 16; };
+    auto u64 = [&](const unsigned char* p) { return u32(p) | u32(p + 4) << 32; };
+
+    const std::uint64_t tail_len = std::min<std::uint64_t>(size, 22 + 65535);
+    std::vector<unsigned char> tail;
+    if (!read_at(size - tail_len, tail_len, tail)) return {};
+    std::size_t eocd = std::string::npos;
+    for (std::size_t i = tail.size() - 22 + 1; i-- > 0;)
+        if (tail[i] == 'P' && tail[i + 1] == 'K' && tail[i + 2] == 5 && tail[i + 3] == 6) {
+            eocd = i;
+            break;
+        }
+    if (eocd == std::string::npos) return {};
+    std::uint64_t entries = u16(&tail[eocd + 10]);
+    std::uint64_t cd_size = u32(&tail[eocd + 12]);
+    std::uint64_t cd_off = u32(&tail[eocd + 16]);
+    if (entries == 0xFFFF || cd_size == 0xFFFFFFFF || cd_off == 0xFFFFFFFF) {
+        const std::uint64_t eocd_pos = size - tail_len + eocd;
+        std::vector<unsigned char> loc, z64;
+        if (eocd_pos < 20 || !read_at(eocd_pos - 20, 20, loc) || u32(loc.data()) != 0x07064b50) return {};
+        if (!read_at(u64(&loc[8]), 56, z64) || u32(z64.data()) != 0x06064b50) return {};
+        entries = u64(&z64[32]);
+        cd_size = u64(&z64[40]);
+        cd_off = u64(&z64[48]);
+    }
+    if (entries != static_cast<std::uint64_t>(count) || cd_off > size || cd_size > size - cd_off) return {};
+    std::vector<unsigned char> cd;
+    if (!read_at(cd_off, cd_size, cd)) return {};
+    std::vector<bool> out;
+    std::size_t pos = 0;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        if (pos + 46 > cd.size() || u32(&cd[pos]) != 0x02014b50) return {};
+        const std::size_t name_len = u16(&cd[pos + 28]);
+        const std::size_t rest = name_len + u16(&cd[pos + 30]) + u16(&cd[pos + 32]);
+        if (pos + 46 + rest > cd.size()) return {};
+        out.push_back(std::memchr(&cd[pos + 46], 0, name_len) != nullptr);
+        pos += 46 + rest;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> zip_entry_components(std::string_view name) {
@@ -136,6 +192,7 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
     if (root.fd < 0) return fail(sys_text(errno));
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    const std::vector<bool> nul_names = names_with_nul(file.fd, count);
     std::vector<char> buf(1 << 16);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -144,6 +201,7 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
         const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
         if (raw == nullptr) return fail(zip_strerror(za.get()));
         const std::string_view name(raw);
+        if (index < nul_names.size() && nul_names[index]) continue;
         auto parts = zip_entry_components(name);
         if (!parts || parts->empty()) continue;
         mode_t mode = 0;
