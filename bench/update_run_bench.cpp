@@ -176,6 +176,7 @@ Fixture& fixture() {
 
 void BM_FirstInstall(benchmark::State& state) {
     Fixture& fx = fixture();
+    double before_patch = 0, patch = 0;
     for (auto _ : state) {
         const fs::path data = fx.dir / "data";
         std::error_code ec;
@@ -186,13 +187,22 @@ void BM_FirstInstall(benchmark::State& state) {
         launcher.config.uo_dir = fx.uo.string();
         launcher.config.base_url = fx.base_url;
         const auto t0 = std::chrono::steady_clock::now();
-        auto result = launcher.sync([](Progress) {});
+        double first_patch = -1, ready = 0;
+        auto result = launcher.sync([&](Progress p) {
+            if (p.phase == "patch" && first_patch < 0) first_patch = seconds_since(t0);
+            if (p.phase == "ready") ready = seconds_since(t0);
+        });
         state.SetIterationTime(seconds_since(t0));
+        before_patch += first_patch;
+        patch += ready - first_patch;
         if (!result) {
             state.SkipWithError(result.error().chain().c_str());
             break;
         }
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["until_patch_ms"] = before_patch / n * 1000;
+    state.counters["patch_ms"] = patch / n * 1000;
 }
 
 void BM_ToolsBaseline(benchmark::State& state) {

@@ -165,6 +165,9 @@ protected:
         write_file(uo / "hues.mul", random_bytes(4096, 106));
         write_file(uo / "Data" / "sub" / "thing.bin", random_bytes(300, 107));
         write_file(uo / "desktop.ini", "[.ShellClassInfo]");
+        // Legal names on Linux that a manifest path could not name.
+        write_file(uo / "odd:name.mul", "colon");
+        write_file(uo / "back\\slash.mul", "backslash");
         uo_before = snapshot(uo);
 
         // The shard's art.mul differs from the player's in one place, so most
@@ -258,7 +261,8 @@ TEST_F(UpdateRun, FreshInstall) {
     EXPECT_FALSE(same_inode(client("art.mul"), uo / "art.mul"));
     EXPECT_TRUE(same_inode(client("anim.mul"), uo / "anim.mul"));
     EXPECT_TRUE(same_inode(client("Data/sub/thing.bin"), uo / "Data" / "sub" / "thing.bin"));
-    for (const char* rel : {"map1.mul", "Statics1.mul", "ArtLegacyMUL.uop", "desktop.ini"})
+    for (const char* rel : {"map1.mul", "Statics1.mul", "ArtLegacyMUL.uop", "desktop.ini", "odd:name.mul", "odd",
+                            "name.mul", "back\\slash.mul", "back", "slash.mul"})
         EXPECT_FALSE(fs::exists(client(rel))) << rel;
     EXPECT_EQ(result->exe, launcher.paths.classicuo_dir() / "ClassicUO.exe");
     EXPECT_NE(fs::status(result->exe).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -473,4 +477,38 @@ TEST_F(UpdateRun, RefusesWithoutAFolderOrWithAnIncompleteOne) {
         << incomplete.error().message;
     EXPECT_EQ(phases(recorder.take()), std::vector<std::string>{"manifest"});
     EXPECT_FALSE(fs::exists(launcher.paths.classicuo_dir()));
+}
+
+TEST_F(UpdateRun, FileRebuiltFromItsOwnChunksOnly) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    server.clear_log();
+    launcher.state.files.erase("tiledata.mul");  // right content, but not recorded
+
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    EXPECT_EQ(recorder.take(), (std::vector<Progress>{{"manifest", "Güncelleme bilgisi alınıyor", 0, 1},
+                                                      {"manifest", "fixture-1", 1, 1},
+                                                      {"patch", "1 dosya güncellendi", 1, 1},
+                                                      {"ready", "Hazır", 1, 1}}));
+    EXPECT_EQ(server.log().requests.size(), 1u);
+    EXPECT_EQ(state_on_disk()["files"].size(), 3u);
+}
+
+TEST_F(UpdateRun, RepairAfterAPatchModeChangeCountsTheWholeNewSet) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    publish({{"generated", "fixture-v"}, {"verdata", verdata_option(true)}});
+
+    auto bad = launcher.repair(recorder.fn());
+    ASSERT_TRUE(bad.has_value()) << bad.error().chain();
+    EXPECT_EQ(*bad, 1u);
+    const auto reports = recorder.take();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0], (Progress{"patch", "Denetleniyor: verdata.mul", 0, 1}));
+    EXPECT_FALSE(fs::exists(client("tiledata.mul")));
+    EXPECT_EQ(read_file(client("verdata.mul")), read_file(verdata_src / "verdata.mul"));
+    EXPECT_EQ(state_on_disk()["patch_mode"], "verdata");
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The window's single application state, shared by every command.
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +23,9 @@ struct AppState {
     // The running phone server, if any; held only to read, swap or take it.
     std::mutex phone_lock;
     std::optional<PhoneServer> phone;
+    // How a phone server is started on the client folder; tests serve on
+    // loopback instead of the local network.
+    std::function<Result<PhoneServer>(const std::filesystem::path&)> start_phone = PhoneServer::start;
 
     // True while update, play or repair runs; atomic operations only.
     std::atomic<bool> busy{false};

@@ -14,6 +14,23 @@ extern char** environ;
 
 namespace tarvex::platform {
 
+namespace {
+
+// The one wait there is: it only takes the exit status off the table.
+void reap_in_background(pid_t pid) {
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // The child runs; without a reaper it only stays a zombie until we end.
+    }
+}
+
+}  // namespace
+
 Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const std::filesystem::path& cwd,
                                       int stdout_fd, int stderr_fd) {
     posix_spawn_file_actions_t actions;
@@ -48,16 +65,25 @@ Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const st
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return fail(std::strerror(rc));
 
-    // The one wait there is: it only takes the exit status off the table.
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // The game runs; without a reaper it only stays a zombie until we end.
-    }
+    reap_in_background(pid);
+    return SpawnedProcess{pid};
+}
+
+Result<SpawnedProcess> spawn_program(const std::string& program, const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    if (int rc = posix_spawn_file_actions_init(&actions); rc != 0) return fail(std::strerror(rc));
+    int rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (rc == 0) rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return fail(std::strerror(rc));
+    reap_in_background(pid);
     return SpawnedProcess{pid};
 }
 

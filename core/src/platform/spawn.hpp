@@ -1,6 +1,8 @@
 #pragma once
 // Starting a program that the launcher leaves running on its own.
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "lib/error.hpp"
@@ -18,5 +20,12 @@ struct SpawnedProcess {
 // is the system's text.
 Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const std::filesystem::path& cwd,
                                       int stdout_fd, int stderr_fd);
+
+// Starts `program` (looked up in PATH when it holds no '/') with `args` as
+// its argument vector, each element passed as it is: no shell ever sees them.
+// Folder, environment and standard streams are inherited, every other
+// descriptor is closed in the child, and nobody waits for it (reaped like
+// spawn_detached). The error is the system's text.
+Result<SpawnedProcess> spawn_program(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace tarvex::platform

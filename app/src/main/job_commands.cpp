@@ -1,0 +1,60 @@
+#include "main/job_commands.hpp"
+
+#include <optional>
+
+#include "launch/cuo_settings.hpp"
+#include "launch/game_start.hpp"
+#include "main/busy_guard.hpp"
+#include "main/progress_emitter.hpp"
+#include "sync/update_run.hpp"
+
+namespace tarvex {
+
+Result<std::string> run_job(AppState& state, const AppHandle& app,
+                            const std::function<Result<std::string>(Launcher&, const ProgressFn&)>& body) {
+    auto guard = BusyGuard::claim(state.busy);
+    if (!guard) return fail(std::move(guard.error()));
+    std::optional<Result<std::string>> result;
+    {
+        std::lock_guard lock(state.launcher_lock);
+        // Built under the lock: a job waiting for it sends nothing.
+        const ProgressFn progress = make_progress_emitter(app);
+        result = body(state.launcher, progress);
+    }
+    // Lock first, then the flag; the answer goes out after both.
+    { BusyGuard release = std::move(*guard); }
+    return std::move(*result);
+}
+
+Result<std::string> update_command(AppState& state, const AppHandle& app) {
+    return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
+        auto run = launcher.sync(progress);
+        if (!run) return fail(std::move(run.error()));
+        return std::string("null");
+    });
+}
+
+Result<std::string> play_command(AppState& state, const AppHandle& app) {
+    return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
+        auto run = launcher.sync(progress);
+        if (!run) return fail(std::move(run.error()));
+        // The launcher's own copy of the data, never the player's folder.
+        auto settings = write_cuo_settings(launcher.paths.classicuo_dir(), launcher.paths.client_dir(),
+                                           run->manifest, launcher.config.account, launcher.config.shard_host);
+        if (!settings) return fail(std::move(settings.error()));
+        // The game keeps no handle of ours and is never waited for.
+        auto game = start_classicuo(run->exe, launcher.paths.classicuo_dir(), launcher.paths.logs_dir());
+        if (!game) return fail(std::move(game.error()));
+        return std::string("null");
+    });
+}
+
+Result<std::string> repair_command(AppState& state, const AppHandle& app) {
+    return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
+        auto bad = launcher.repair(progress);
+        if (!bad) return fail(std::move(bad.error()));
+        return std::to_string(*bad);
+    });
+}
+
+}  // namespace tarvex

@@ -1,0 +1,63 @@
+#include "main/phone_commands.hpp"
+
+#include "lib/json_writer.hpp"
+
+namespace tarvex {
+
+namespace {
+
+std::string phone_start_json(const PhoneServer& server) {
+    json::Writer w(json::Writer::Layout::Compact);
+    w.begin_object();
+    w.key("files");
+    w.uint(server.files);
+    w.key("svg");
+    w.string(server.svg);
+    w.key("total");
+    w.uint(server.total);
+    w.key("url");
+    w.string(server.url);
+    w.end_object();
+    return std::move(w).take();
+}
+
+}  // namespace
+
+Result<std::string> phone_start_command(AppState& state) {
+    if (state.busy.load()) return fail("busy");
+    std::filesystem::path client_dir;
+    {
+        std::lock_guard lock(state.launcher_lock);
+        if (state.launcher.state.manifest_generated.empty()) return fail("not_ready");
+        client_dir = state.launcher.paths.client_dir();
+    }
+    auto server = state.start_phone(client_dir);
+    if (!server) return fail(std::move(server.error()));
+    std::string reply = phone_start_json(*server);
+
+    std::optional<PhoneServer> old;
+    {
+        std::lock_guard lock(state.phone_lock);
+        old = std::exchange(state.phone, std::move(*server));
+    }
+    // The replaced server stops here, outside the lock.
+    old.reset();
+    return reply;
+}
+
+std::string phone_status_command(AppState& state) {
+    std::lock_guard lock(state.phone_lock);
+    return state.phone ? phone_status_json(state.phone->status()) : std::string("null");
+}
+
+std::string phone_stop_command(AppState& state) {
+    std::optional<PhoneServer> taken;
+    {
+        std::lock_guard lock(state.phone_lock);
+        taken = std::exchange(state.phone, std::nullopt);
+    }
+    if (taken) taken->stop();
+    return "null";
+}
+
+}  // namespace tarvex
