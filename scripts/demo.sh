@@ -2,7 +2,7 @@
 # Builds the launcher and runs its console mode against a local demo shard:
 # the fixture update server on 127.0.0.1 with generated game data, a
 # generated Ultima Online folder and a demo ClassicUO.exe (a shell script that
-# reports what it was given). Shows --cli update, --cli status and --cli play.
+# reports what it was given). Shows --cli status, update, status again and play.
 #
 #   bash scripts/demo.sh [build-dir]
 #
@@ -70,7 +70,8 @@ cat > "$data/config.json" <<CONFIG
 }
 CONFIG
 
-for command in update status play; do
+# status before and after the update: what is pending, then nothing.
+for command in status update status play; do
     echo
     echo "== $launcher --cli $command"
     "$launcher" --cli "$command"

@@ -13,3 +13,8 @@ $SUDO apt-get install -y --no-install-recommends \
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev \
   clang-16 libclang-rt-16-dev \
   python3 curl xvfb xauth x11-utils librsvg2-bin zbar-tools imagemagick
+# The page tests run under node with npm; an image that already has a newer
+# node (with its own npm) keeps it.
+if ! command -v npm >/dev/null 2>&1; then
+  $SUDO apt-get install -y --no-install-recommends nodejs npm
+fi

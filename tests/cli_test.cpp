@@ -333,12 +333,14 @@ TEST_F(Cli, StatusCountsWhatTheNextUpdateRebuilds) {
     }
     ASSERT_GT(local, 0u);
     ASSERT_GT(download, 0u);
+    const std::string state_before = read_file(root / "state.json");
     r = cli("status");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + "\nyayın fixture-2 · 1 dosya güncellenecek · " + std::to_string(download) +
                                  " inecek · " + std::to_string(local) + " yerelden\n\nTamam.\n");
     // Status changes nothing on disk.
     EXPECT_EQ(read_file(root / "client" / "art.mul"), grown);
+    EXPECT_EQ(read_file(root / "state.json"), state_before);
 }
 
 TEST_F(Cli, RepairRebuildsOneDamagedFile) {

@@ -478,3 +478,37 @@ TEST_F(UpdateRun, RefusesWithoutAFolderOrWithAnIncompleteOne) {
     EXPECT_EQ(phases(recorder.take()), std::vector<std::string>{"manifest"});
     EXPECT_FALSE(fs::exists(launcher.paths.classicuo_dir()));
 }
+
+TEST_F(UpdateRun, FileRebuiltFromItsOwnChunksOnly) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    server.clear_log();
+    launcher.state.files.erase("tiledata.mul");  // right content, but not recorded
+
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    EXPECT_EQ(recorder.take(), (std::vector<Progress>{{"manifest", "Güncelleme bilgisi alınıyor", 0, 1},
+                                                      {"manifest", "fixture-1", 1, 1},
+                                                      {"patch", "1 dosya güncellendi", 1, 1},
+                                                      {"ready", "Hazır", 1, 1}}));
+    EXPECT_EQ(server.log().requests.size(), 1u);
+    EXPECT_EQ(state_on_disk()["files"].size(), 3u);
+}
+
+TEST_F(UpdateRun, RepairAfterAPatchModeChangeCountsTheWholeNewSet) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    publish({{"generated", "fixture-v"}, {"verdata", verdata_option(true)}});
+
+    auto bad = launcher.repair(recorder.fn());
+    ASSERT_TRUE(bad.has_value()) << bad.error().chain();
+    EXPECT_EQ(*bad, 1u);
+    const auto reports = recorder.take();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0], (Progress{"patch", "Denetleniyor: verdata.mul", 0, 1}));
+    EXPECT_FALSE(fs::exists(client("tiledata.mul")));
+    EXPECT_EQ(read_file(client("verdata.mul")), read_file(verdata_src / "verdata.mul"));
+    EXPECT_EQ(state_on_disk()["patch_mode"], "verdata");
+}

@@ -1,0 +1,2 @@
+'use strict';
+// Placeholder: the page's behaviour comes in its own change.
