@@ -84,7 +84,7 @@ struct Rig {
     }
     void expect_untouched() {
         EXPECT_EQ(read_file(exe), "old program");
-        EXPECT_FALSE(std::filesystem::exists(dir.path / "tarvex-launcher.update"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
         EXPECT_TRUE(restarts.empty());
         EXPECT_TRUE(exits.empty());
     }
@@ -158,7 +158,7 @@ TEST(LauncherUpdateApply, InstallsTheVerifiedReleaseAndRestarts) {
     EXPECT_FALSE(reply.has_value()) << (reply && !*reply ? reply->error().message : "answered");
 
     EXPECT_EQ(read_file(rig.exe), rig.new_program);
-    EXPECT_FALSE(std::filesystem::exists(rig.dir.path / "tarvex-launcher.update"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.dir.path), {}), 1);
     EXPECT_EQ(rig.restarts, (std::vector<std::string>{rig.exe.string()}));
     EXPECT_EQ(rig.exits, (std::vector<int>{0}));
 

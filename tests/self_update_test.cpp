@@ -1,9 +1,11 @@
 // The self-update component: versions, minisign keys and signatures, the
 // release feed, the download and the Linux install.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "platform/updater/base64.hpp"
 #include "platform/updater/minisign.hpp"
@@ -483,35 +485,65 @@ TEST(DownloadTest, FailuresEndTheDownload) {
 
 // ---- install ----
 
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
     TempDir dir;
     const auto exe = dir.path / "tarvex-launcher";
     write_file(exe, "old program");
-    ASSERT_EQ(::chmod(exe.c_str(), 0750), 0);
+    ASSERT_EQ(::chmod(exe.c_str(), 04750), 0);
     platform::Updater u;
     u.executable = exe;
-    write_file(dir.path / "tarvex-launcher.update", "leftover of an earlier attempt");
 
     ASSERT_TRUE(platform::install_release(u, {}, bytes("new program")));
     EXPECT_EQ(read_file(exe), "new program");
     struct stat st{};
     ASSERT_EQ(::stat(exe.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0750u);
-    EXPECT_FALSE(std::filesystem::exists(dir.path / "tarvex-launcher.update"));
+    EXPECT_EQ(st.st_mode & 07777, 0750u);  // permission bits kept, set-id bits never
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"tarvex-launcher"}));
 }
 
-TEST(InstallTest, AFailedWriteLeavesTheOldProgram) {
+TEST(InstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
+    TempDir dir;
+    {
+        platform::Updater u;
+        u.executable = dir.path / "missing" / "tarvex-launcher";
+        auto ok = platform::install_release(u, {}, bytes("new program"));
+        ASSERT_FALSE(ok);
+        EXPECT_TRUE(ok.error().message.starts_with("the update could not be written beside ")) << ok.error().message;
+    }
+    {
+        // A folder where the program should be: the rename fails.
+        const auto exe = dir.path / "tarvex-launcher";
+        std::filesystem::create_directories(exe / "kept");
+        platform::Updater u;
+        u.executable = exe;
+        auto ok = platform::install_release(u, {}, bytes("new program"));
+        ASSERT_FALSE(ok);
+        EXPECT_TRUE(ok.error().message.starts_with("the update could not replace ")) << ok.error().message;
+        EXPECT_TRUE(std::filesystem::exists(exe / "kept"));
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"tarvex-launcher"}));
+    }
+}
+
+TEST(InstallTest, InstallsAtOnceEachLandWhole) {
     TempDir dir;
     const auto exe = dir.path / "tarvex-launcher";
     write_file(exe, "old program");
     platform::Updater u;
     u.executable = exe;
-    // A folder in the way of the temporary file: it can be neither removed nor created.
-    std::filesystem::create_directories(dir.path / "tarvex-launcher.update" / "x");
-    auto ok = platform::install_release(u, {}, bytes("new program"));
-    ASSERT_FALSE(ok);
-    EXPECT_TRUE(ok.error().message.starts_with("the update could not be written to ")) << ok.error().message;
-    EXPECT_EQ(read_file(exe), "old program");
+    const std::string a(1 << 20, 'a'), b(1 << 20, 'b');
+    std::thread other([&] { EXPECT_TRUE(platform::install_release(u, {}, bytes(a))); });
+    EXPECT_TRUE(platform::install_release(u, {}, bytes(b)));
+    other.join();
+    const std::string now = read_file(exe);
+    EXPECT_TRUE(now == a || now == b);
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"tarvex-launcher"}));
 }
 
 TEST(InstallTest, RestartStartsTheProgramAndEndsThisOne) {

@@ -68,17 +68,17 @@ Status spawn_again(const std::filesystem::path& exe) {
 
 Status install_release(const Updater& updater, const Release&, std::span<const unsigned char> content) {
     const std::filesystem::path& target = updater.executable;
-    std::filesystem::path temp = target;
-    temp += ".update";
+    // A name of its own for every install, so that two at once can't write
+    // into each other's file; whichever rename comes last wins, whole.
+    std::string temp_name = target.string() + ".update-XXXXXX";
 
     struct stat st{};
     mode_t mode = 0755;
-    if (::stat(target.c_str(), &st) == 0) mode = (st.st_mode & 07777) | S_IRUSR | S_IXUSR;
+    if (::stat(target.c_str(), &st) == 0) mode = (st.st_mode & 0777) | S_IRUSR | S_IXUSR;
 
-    // A leftover of an earlier attempt goes first; the new file is our own.
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (fd < 0) return fail(fmt::format("the update could not be written to {}: {}", temp.string(), sys_error()));
+    const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
+    const std::filesystem::path temp = temp_name;
+    if (fd < 0) return fail(fmt::format("the update could not be written beside {}: {}", target.string(), sys_error()));
     bool ok = write_all(fd, content);
     std::string why = ok ? "" : sys_error();
     if (ok && ::fchmod(fd, mode) != 0) ok = false, why = sys_error();

@@ -3,7 +3,7 @@
 //
 // There is no installer program here: the release is the new executable. It is
 // written beside the running one under a temporary name, flushed, given the
-// running one's permissions and renamed over it, so the program on disk is
+// running one's permission bits and renamed over it, so the program on disk is
 // always either the old or the new one, never a partial file. The running
 // process keeps its own image until it ends.
 #include <span>

@@ -1,8 +1,6 @@
 #include "platform/updater/updater.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
-#include <memory>
 #include <system_error>
 
 #include "platform/updater/update_address.hpp"
@@ -22,6 +20,13 @@ std::string running_target() {
     const char* arch = "unknown";
 #endif
     return fmt::format("linux-{}", arch);
+}
+
+std::optional<InstallMode> parse_install_mode(std::string_view text) {
+    if (text == "passive") return InstallMode::passive;
+    if (text == "basicUi") return InstallMode::basic_ui;
+    if (text == "quiet") return InstallMode::quiet;
+    return std::nullopt;
 }
 
 Result<Updater> obtain_updater(const SelfUpdateComponent& component) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/error.hpp"
@@ -22,6 +23,9 @@ namespace tarvex::platform {
 // How an installer is asked to run. Linux has no installer, so the mode is
 // kept for the configuration's sake and changes nothing there.
 enum class InstallMode { passive, basic_ui, quiet };
+
+// "passive", "basicUi" or "quiet", as the configuration writes the mode.
+std::optional<InstallMode> parse_install_mode(std::string_view text);
 
 // The `updater` section of the application configuration.
 struct UpdaterConfig {
