@@ -10,7 +10,7 @@
 #include "config/app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "main/commands.hpp"
-#include "platform/updater/updater.hpp"
+#include "platform/updater/self_update_shell.hpp"
 #include "platform/webview/folder_dialog.hpp"
 #include "platform/webview/shell.hpp"
 
@@ -25,30 +25,6 @@ constexpr std::size_t CONTEXT_STACK = 8u * 1024u * 1024u;
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(101);
-}
-
-// The self-update component takes its feed address, key and install mode
-// from the configuration and the running version from the application; the
-// launcher's update commands find it as a managed value of the application.
-webview::ShellComponent self_update_component() {
-    webview::ShellComponent c;
-    c.name = "updater";
-    c.init = [](const AppHandle& app, const webview::AppContext& context) -> Status {
-        const auto& cfg = context.config;
-        auto component = std::make_shared<platform::SelfUpdateComponent>();
-        component->config.endpoints = cfg.updater.endpoints;
-        component->config.pubkey = cfg.updater.pubkey;
-        if (cfg.updater.install_mode) {
-            component->config.install_mode = platform::parse_install_mode(*cfg.updater.install_mode);
-            if (!component->config.install_mode) return fail("bilinmeyen kurulum kipi: " + *cfg.updater.install_mode);
-        }
-        component->version = cfg.version_text;
-        // This build is not the output of the installer's packaging step, so
-        // it carries no installer-kind mark.
-        app->manage(component);
-        return {};
-    };
-    return c;
 }
 
 struct ContextJob {
@@ -73,7 +49,7 @@ void* build_context(void* data) {
 void run_window(const std::vector<std::string>&) {
     auto builder = webview::default_shell_builder();
     webview::add_component(builder, webview::folder_dialog_component());
-    webview::add_component(builder, self_update_component());
+    webview::add_component(builder, platform::self_update_shell_component());
     builder.setup = [](const AppHandle& app) { return setup_app(app); };
     builder.invoke = dispatch_command;
 
