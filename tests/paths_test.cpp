@@ -119,7 +119,10 @@ TEST(Paths, JoinManifestPathStaysBelowBase) {
                                            {"file.mul:stream", b},
                                            {"", b},
                                            {"../..", b},
-                                           {"..\\..\\..\\etc/passwd", b / "etc" / "passwd"}}) {
+                                           {"..\\..\\..\\etc/passwd", b / "etc" / "passwd"},
+                                           // the system would read "..\0" as ".." and "a\0x" as "a"
+                                           {std::string("..\0/..\0/x", 9), b / "x"},
+                                           {std::string("a\0x", 3), b}}) {
         EXPECT_EQ(join_manifest_path(b, c.rel), c.want) << c.rel;
     }
 }

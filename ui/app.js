@@ -1,2 +1,855 @@
 'use strict';
-// Placeholder: the page's behaviour comes in its own change.
+// The page's behaviour: start-up, status line and main button, news and links,
+// the launcher's own update, the gear menu, the settings sheet and the phone
+// wizard. Shares the global scope with dil.js, which is loaded first.
+
+// ---- page state ------------------------------------------------------------
+
+let busy = false;
+let shard = null;
+let sonHal = { tip: 'hazirlaniyor' };
+let guncellemeBekliyor = false;
+let bekleyenSurum = '';
+let kuruluyor = false;
+let calisanIs = null;
+let denetleniyor = false;
+
+// Repair checks the installed files first and reports that as phase "patch"
+// counting files; its update run begins with "manifest". Until then the
+// counter is a file count, not bytes.
+let onarimDenetimi = false;
+// A check by hand is one check from the launcher feed to the game's reply.
+let elleDenetim = false;
+
+let toastSaati = null;
+let halSaati = null;
+let denetimSaati = null;
+
+const OYUN_BOSTA = new Set(['guncel', 'hazir', 'oyun', 'onarim', 'guncellemeVar']);
+const GECICI = new Set(['guncel', 'hazir', 'oyun', 'onarim']);
+const GECICI_SURE = 5000;
+const CUBUKLU = new Set(['iniyor', 'launcherIniyor', 'launcherKuruluyor']);
+const IS_ETIKET = { update: 'dgGuncelleniyor', play: 'dgBaslatiliyor', repair: 'dgOnariliyor' };
+const DENETIM_ARALIK = 60 * 60 * 1000;
+const TOAST_SURE = 3000;
+const TOAST_HATA_SURE = 7000;
+
+// Phone wizard.
+let telHal = null;
+let telSaat = null;
+let telSonBitti = false;
+let telAciliyor = false;
+// Bumped whenever the shown server changes, so a late poll of an old server is dropped.
+let telNesil = 0;
+const TEL_YENILE = 30;
+const TEL_SORU_ARALIK = 500;
+
+// ---- shell -----------------------------------------------------------------
+
+function bul(id) {
+  return document.getElementById(id);
+}
+
+function kabuk() {
+  return window.tarvexShell;
+}
+
+// A command call; a missing shell or a throwing call becomes a rejection.
+function cagir(ad, args) {
+  return Promise.resolve().then(() => kabuk().core.invoke(ad, args || {}));
+}
+
+function dinle(olay, isleyici) {
+  return Promise.resolve().then(() => kabuk().core.listen(olay, isleyici));
+}
+
+// The native side rejects with the error's text; show it unchanged.
+function hataMetni(e) {
+  if (typeof e === 'string') return e;
+  if (e === null || e === undefined) return '';
+  if (typeof e.message === 'string') return e.message;
+  return String(e);
+}
+
+function sayi(x) {
+  const n = Number(x);
+  return Number.isFinite(n) ? n : 0;
+}
+
+function birlestir(a, b) {
+  return b ? `${a} · ${b}` : a;
+}
+
+// ---- size, toast -----------------------------------------------------------
+
+function human(n) {
+  let v = sayi(n);
+  const birimler = ['B', 'KB', 'MB', 'GB'];
+  let i = 0;
+  while (v >= 1024 && i < 3) {
+    v /= 1024;
+    i++;
+  }
+  // toFixed rounds halves up on the exact value; the decimal test comes before rounding.
+  const yazi = i > 0 && v < 10 ? v.toFixed(1) : v.toFixed(0);
+  return `${yazi} ${birimler[i]}`;
+}
+
+function toast(msg, kotu) {
+  const t = bul('toast');
+  if (!t) return;
+  t.textContent = msg === null || msg === undefined ? '' : String(msg);
+  t.className = kotu ? 'toast on kotu' : 'toast on';
+  clearTimeout(toastSaati);
+  toastSaati = setTimeout(() => {
+    toastSaati = null;
+    t.className = 'toast';
+  }, kotu ? TOAST_HATA_SURE : TOAST_SURE);
+}
+
+// ---- status line -----------------------------------------------------------
+
+function hal(tip, veri) {
+  if (guncellemeBekliyor && OYUN_BOSTA.has(tip)) {
+    tip = 'launcherYeni';
+    veri = { surum: bekleyenSurum };
+  }
+  sonHal = Object.assign({}, veri, { tip });
+  halYaz();
+}
+
+function halMetin(h) {
+  switch (h.tip) {
+    case 'denetleniyor': return [metin('denetleniyor'), ''];
+    case 'guncel': return [metin('guncel'), 'bitti'];
+    case 'guncellemeVar': return [birlestir(metin('guncellemeVar'), metin('inecek', human(h.bytes))), 'indir'];
+    case 'iniyor': {
+      const faz = h.faz === null || h.faz === undefined ? '' : String(h.faz);
+      return [birlestir(metin('faz_' + faz) || faz, h.sag), 'indir'];
+    }
+    case 'oyun': return [metin('iyiOyunlar'), 'bitti'];
+    case 'hazir': return [metin('oynamayaHazir'), 'bitti'];
+    case 'onarim': return [sayi(h.adet) !== 0 ? metin('onarimDosya', h.adet) : metin('onarimTemiz'), 'bitti'];
+    case 'launcherYeni': return [birlestir(metin('launcherYeni'), metin('launcherYeniNot', h.surum)), 'yeni'];
+    case 'launcherIniyor': return [birlestir(metin('launcherGuncelleniyor'), h.sag), 'indir'];
+    case 'launcherKuruluyor': return [metin('launcherKuruluyor'), 'indir'];
+    case 'hata': return [birlestir(metin('ulasilamadi'), h.mesaj), 'kotu'];
+    case 'basarisiz': return [birlestir(metin('basarisiz', metin(h.isAnahtar)), h.mesaj), 'kotu'];
+    default: return ['', ''];
+  }
+}
+
+function halYaz() {
+  const [yazi, sinif] = halMetin(sonHal);
+  const satir = bul('durumSatir');
+  if (satir) {
+    satir.textContent = yazi;
+    satir.className = sinif ? `durum ${sinif}` : 'durum';
+  }
+  const bar = bul('bar');
+  if (bar) bar.hidden = !CUBUKLU.has(sonHal.tip);
+  clearTimeout(halSaati);
+  halSaati = null;
+  if (GECICI.has(sonHal.tip)) {
+    halSaati = setTimeout(() => {
+      halSaati = null;
+      sonHal = { tip: 'bos' };
+      halYaz();
+    }, GECICI_SURE);
+  }
+}
+
+function barGenislik(yuzde) {
+  const fill = bul('barFill');
+  if (fill) fill.style.width = `${yuzde}%`;
+}
+
+function ilerlemeCiz(olay) {
+  const p = (olay && olay.payload) || {};
+  const faz = p.phase;
+  const done = sayi(p.done);
+  const total = sayi(p.total);
+  if (faz !== 'patch') onarimDenetimi = false;
+  const yuzde = total !== 0 ? (100 * done) / total : 0;
+  let sag = '';
+  if (faz === 'patch' && onarimDenetimi) sag = metin('dosyaSayaci', done, total);
+  else if (faz === 'patch' || faz === 'client') sag = `${human(done)} / ${human(total)}`;
+  else if (faz === 'base') sag = metin('dosyaSayaci', done, total);
+  hal('iniyor', { faz, sag });
+  barGenislik(Math.max(2, Math.min(100, yuzde)));
+}
+
+// ---- main button -----------------------------------------------------------
+
+function oynaYaz() {
+  const b = bul('btnPlay');
+  if (!b) return;
+  const anahtar = calisanIs || (guncellemeBekliyor ? 'guncelle' : 'oyna');
+  b.textContent = metin(anahtar);
+  b.classList.toggle('calisiyor', Boolean(calisanIs));
+  b.classList.toggle('guncelle', !calisanIs && guncellemeBekliyor);
+  b.disabled = busy || denetleniyor || kuruluyor;
+}
+
+function dugmeler(kilit) {
+  for (const id of ['btnRepair', 'btnMenu']) {
+    const b = bul(id);
+    if (b) b.disabled = kilit;
+  }
+  oynaYaz();
+}
+
+async function oynaTikla() {
+  if (busy || denetleniyor || kuruluyor) return;
+  if (guncellemeBekliyor) {
+    selfUpdateApply();
+    return;
+  }
+  await run('play', 'isBaslatma');
+  await preflight(false);
+}
+
+// ---- status, check, jobs ---------------------------------------------------
+
+function metinYaz(id, yazi) {
+  const el = bul(id);
+  if (el) el.textContent = yazi;
+}
+
+async function refresh() {
+  const s = (await cagir('status')) || {};
+  dilAyarla(s.dil);
+  metinleriYaz();
+  const ilk = s.first_run === true;
+  bul('kurulum').hidden = !ilk;
+  bul('ana').hidden = ilk;
+  metinYaz('uoDir', s.uo_dir === null || s.uo_dir === undefined ? '' : String(s.uo_dir));
+  const ozet = bul('uoSummary');
+  ozet.textContent = s.uo_summary === null || s.uo_summary === undefined ? '' : String(s.uo_summary);
+  ozet.className = s.uo_ok === true ? '' : 'kotu';
+  metinYaz('hesapAd', s.account ? String(s.account) : metin('hesapYok'));
+  bul('hesapGiris').value = s.account ? String(s.account) : '';
+  metinYaz('appVersion', metin('launcherSurum', s.app_version));
+  metinYaz('surumMini', `v${s.app_version}`);
+  metinYaz('installInfo', s.installed
+    ? metin('kuruluSurum', zamanYaz(s.installed), s.cuo_version, s.profile_dir)
+    : metin('kurulumYok', s.profile_dir));
+  return s;
+}
+
+async function preflight(autoUpdate) {
+  denetleniyor = true;
+  oynaYaz();
+  if (sonHal.tip !== 'denetleniyor') hal('denetleniyor');
+  try {
+    const r = (await cagir('preflight')) || {};
+    shard = r.shard && typeof r.shard === 'object' ? r.shard : null;
+    baglariAyarla(shard);
+    duyurulariCek();
+    canliCek();
+    if (r.up_to_date === true) {
+      hal('guncel');
+    } else {
+      hal('guncellemeVar', { bytes: sayi(r.bytes) + sayi(r.cuo_bytes) });
+      if (autoUpdate) {
+        await run('update', 'isGuncelleme');
+        await preflight(false);
+      }
+    }
+  } catch (e) {
+    hal('hata', { mesaj: hataMetni(e) });
+  }
+  denetleniyor = false;
+  oynaYaz();
+}
+
+async function run(cmd, isAnahtar) {
+  if (busy) return;
+  busy = true;
+  calisanIs = IS_ETIKET[cmd];
+  onarimDenetimi = cmd === 'repair';
+  dugmeler(true);
+  try {
+    const yanit = await cagir(cmd);
+    if (cmd === 'play') hal('oyun');
+    else if (cmd === 'update') hal('hazir');
+    else hal('onarim', { adet: yanit });
+    await refresh();
+  } catch (e) {
+    const mesaj = hataMetni(e);
+    hal('basarisiz', { isAnahtar, mesaj });
+    toast(mesaj, true);
+  }
+  busy = false;
+  calisanIs = null;
+  onarimDenetimi = false;
+  dugmeler(false);
+}
+
+// ---- folder choice, account ------------------------------------------------
+
+async function pickFolder(hedef) {
+  try {
+    const yol = await kabuk().dialog.open({ directory: true, multiple: false, title: metin('klasorBaslik') });
+    if (typeof yol !== 'string' || yol === '') return;
+    const r = (await cagir('set_uo_dir', { path: yol })) || {};
+    if (r.ok !== true) {
+      const ozet = r.summary === null || r.summary === undefined ? '' : String(r.summary);
+      if (hedef === 'kurulum') {
+        metinYaz('pickNote', ozet);
+        bul('pickNote').className = 'not kotu';
+      } else {
+        metinYaz('uoSummary', ozet);
+        bul('uoSummary').className = 'kotu';
+      }
+      return;
+    }
+    if (Array.isArray(r.warnings) && r.warnings.length > 0) toast(r.warnings.join(' · '), false);
+    await refresh();
+  } catch (e) {
+    toast(hataMetni(e), true);
+    return;
+  }
+  await preflight(true);
+}
+
+function hesapAc() {
+  bul('hesapMini').classList.add('gizli');
+  bul('hesapDuzen').classList.add('acik');
+  bul('hesapGiris').focus();
+}
+
+async function hesapBitir() {
+  const ad = bul('hesapGiris').value.trim();
+  try {
+    await cagir('set_account', { name: ad });
+  } catch (e) {
+    toast(hataMetni(e), true);
+  }
+  metinYaz('hesapAd', ad || metin('hesapYok'));
+  bul('hesapMini').classList.remove('gizli');
+  bul('hesapDuzen').classList.remove('acik');
+}
+
+// ---- news, online badge, links ---------------------------------------------
+
+function siteAdresi() {
+  return shard && typeof shard.website === 'string' && shard.website !== '' ? shard.website : null;
+}
+
+function hrefKoy(id, adres) {
+  const a = bul(id);
+  if (a) a.setAttribute('href', adres);
+}
+
+function baglariAyarla(sh) {
+  if (!sh) return;
+  if (typeof sh.website === 'string' && sh.website !== '') {
+    hrefKoy('bagSite', sh.website);
+    // The site address may end in "/": the guide paths must not get a second one.
+    const kok = sh.website.replace(/\/+$/, '');
+    hrefKoy('bagRehber', `${kok}/guides`);
+    hrefKoy('bagKural', `${kok}/guides/rules`);
+  }
+  if (typeof sh.discord === 'string' && sh.discord !== '') hrefKoy('bagDiscord', sh.discord);
+}
+
+function yazili(x) {
+  return x === null || x === undefined ? '' : String(x);
+}
+
+function ogeYap(etiket, yazi) {
+  const el = document.createElement(etiket);
+  el.textContent = yazi;
+  return el;
+}
+
+function duyuruCiz(liste, site) {
+  const kutu = bul('duyuru');
+  if (!kutu) return;
+  if (liste.length === 0) {
+    const bos = document.createElement('div');
+    bos.className = 'bosdurum';
+    bos.appendChild(ogeYap('span', metin('duyuruYok')));
+    const dugme = ogeYap('button', metin('yenile'));
+    dugme.id = 'btnDuyuruYenile';
+    dugme.type = 'button';
+    dugme.addEventListener('click', () => {
+      dugme.disabled = true;
+      duyurulariCek();
+    });
+    bos.appendChild(dugme);
+    kutu.replaceChildren(bos);
+    return;
+  }
+  const ogeler = liste.map((d, i) => {
+    const o = d && typeof d === 'object' ? d : {};
+    const a = document.createElement('a');
+    a.setAttribute('href', yazili(o.url) || site || '#');
+    a.setAttribute('target', '_blank');
+    a.setAttribute('rel', 'noopener');
+    const tarih = ogeYap('time', tarihYaz(o.date));
+    const baslik = ogeYap('b', yazili(o.title));
+    if (i === 0) {
+      a.className = 'one';
+      if (yazili(o.image) !== '') {
+        const img = document.createElement('img');
+        img.setAttribute('src', yazili(o.image));
+        img.setAttribute('alt', '');
+        a.appendChild(img);
+      }
+      const blok = document.createElement('div');
+      blok.className = 'metin';
+      blok.append(tarih, baslik);
+      if (yazili(o.summary) !== '') blok.appendChild(ogeYap('em', yazili(o.summary)));
+      blok.appendChild(ogeYap('u', `${metin('devami')} \u203A`));
+      a.appendChild(blok);
+    } else {
+      a.className = 'kucuk';
+      a.append(tarih, baslik);
+    }
+    return a;
+  });
+  kutu.replaceChildren(...ogeler);
+}
+
+async function duyurulariCek() {
+  const site = siteAdresi();
+  let liste = [];
+  if (site) {
+    try {
+      const r = await cagir('duyurular', { site, dil: DIL });
+      if (Array.isArray(r)) liste = r;
+    } catch (e) {
+      liste = [];
+    }
+  }
+  duyuruCiz(liste, site);
+}
+
+async function canliCek() {
+  const site = siteAdresi();
+  let r = null;
+  if (site) {
+    try {
+      r = await cagir('sunucu_durumu', { site, dil: DIL });
+    } catch (e) {
+      r = null;
+    }
+  }
+  const kutu = bul('canli');
+  if (!kutu) return;
+  const sayiVar = r && typeof r === 'object' && r.up !== false && typeof r.online === 'number';
+  if (!sayiVar) {
+    kutu.hidden = true;
+    return;
+  }
+  metinYaz('canliYazi', metin('canli', r.online));
+  kutu.hidden = false;
+}
+
+function disariAc(href) {
+  let taban;
+  const site = siteAdresi();
+  if (site) {
+    try {
+      taban = new URL(site);
+    } catch (e) {
+      taban = undefined;
+    }
+  }
+  let adres;
+  try {
+    adres = taban ? new URL(href, taban) : new URL(href);
+  } catch (e) {
+    return;
+  }
+  if (adres.protocol !== 'http:' && adres.protocol !== 'https:') return;
+  cagir('disari_ac', { url: adres.href }).catch((e) => toast(hataMetni(e), true));
+}
+
+// ---- launcher self-update --------------------------------------------------
+
+async function selfUpdateCheck(elle) {
+  let r;
+  try {
+    r = await cagir('launcher_update_check');
+  } catch (e) {
+    if (elle) toast(hataMetni(e), true);
+    return false;
+  }
+  if (!r || typeof r !== 'object' || typeof r.version !== 'string') return false;
+  selfUpdateGoster(r.version);
+  return true;
+}
+
+function selfUpdateGoster(surum) {
+  guncellemeBekliyor = true;
+  bekleyenSurum = surum;
+  denetimDurdur();
+  oynaYaz();
+  hal('launcherYeni', { surum });
+}
+
+function denetimBaslat() {
+  if (denetimSaati !== null || guncellemeBekliyor) return;
+  denetimSaati = setInterval(() => {
+    selfUpdateCheck(false);
+  }, DENETIM_ARALIK);
+}
+
+function denetimDurdur() {
+  if (denetimSaati === null) return;
+  clearInterval(denetimSaati);
+  denetimSaati = null;
+}
+
+async function hepsiniDenetle(elle) {
+  if (busy || denetleniyor || elleDenetim) return;
+  elleDenetim = true;
+  try {
+    hal('denetleniyor');
+    if (await selfUpdateCheck(elle)) return;
+    await preflight(true);
+  } finally {
+    elleDenetim = false;
+  }
+}
+
+async function selfUpdateApply() {
+  if (kuruluyor) return;
+  kuruluyor = true;
+  calisanIs = 'dgGuncelleniyor';
+  oynaYaz();
+  hal('launcherIniyor', { sag: '' });
+  const bitir = [];
+  const abonelikleriBitir = () => {
+    // Ending a subscription is itself a shell call that may fail; nothing depends on it.
+    for (const f of bitir.splice(0)) {
+      if (typeof f === 'function') Promise.resolve().then(f).catch(() => {});
+    }
+  };
+  try {
+    bitir.push(await dinle('launcher_update_progress', (olay) => {
+      const p = olay && Array.isArray(olay.payload) ? olay.payload : [];
+      const done = sayi(p[0]);
+      const total = p[1] === null || p[1] === undefined ? 0 : sayi(p[1]);
+      hal('launcherIniyor', { sag: total !== 0 ? `${human(done)} / ${human(total)}` : human(done) });
+      if (total !== 0) barGenislik(Math.max(2, Math.min(100, (100 * done) / total)));
+    }));
+    bitir.push(await dinle('launcher_update_install', () => {
+      barGenislik(100);
+      hal('launcherKuruluyor');
+    }));
+    await cagir('launcher_update_apply');
+  } catch (e) {
+    abonelikleriBitir();
+    kuruluyor = false;
+    calisanIs = null;
+    oynaYaz();
+    const mesaj = hataMetni(e);
+    hal('basarisiz', { isAnahtar: 'isGuncelleme', mesaj });
+    toast(mesaj, true);
+    return;
+  }
+  // An answer means the install did not go ahead: the feed offers no newer
+  // release any more. Drop the offer and look at the game again.
+  abonelikleriBitir();
+  kuruluyor = false;
+  calisanIs = null;
+  guncellemeBekliyor = false;
+  bekleyenSurum = '';
+  oynaYaz();
+  denetimBaslat();
+  await preflight(false);
+}
+
+// ---- gear menu, settings sheet, language -----------------------------------
+
+function menuAc(ac) {
+  const menu = bul('menu');
+  if (menu) menu.hidden = !ac;
+  const b = bul('btnMenu');
+  if (b) b.setAttribute('aria-expanded', ac ? 'true' : 'false');
+}
+
+function menuAcik() {
+  const menu = bul('menu');
+  return Boolean(menu && !menu.hidden);
+}
+
+async function menuIs(ad) {
+  menuAc(false);
+  if (ad === 'ayarlar') {
+    bul('settings').hidden = false;
+    ayarBolum('oyun');
+  } else if (ad === 'onar') {
+    await run('repair', 'isOnarim');
+  } else if (ad === 'denetle') {
+    await hepsiniDenetle(true);
+  }
+}
+
+function ayarBolum(ad) {
+  for (const b of document.querySelectorAll('#settings .yanbtn')) {
+    b.classList.toggle('secili', b.dataset.bolum === ad);
+  }
+  for (const s of document.querySelectorAll('#settings section[data-bolum]')) {
+    s.hidden = s.dataset.bolum !== ad;
+  }
+  if (ad === 'telefon') telefonAc(false);
+  else telefonKapat();
+}
+
+function ayarKapat() {
+  const s = bul('settings');
+  if (s) s.hidden = true;
+  telefonKapat();
+}
+
+async function dilSec(kod) {
+  dilAyarla(kod);
+  metinleriYaz();
+  try {
+    await cagir('set_dil', { dil: kod });
+  } catch (e) {
+    // the page keeps the chosen language until a refresh brings the stored one
+  }
+  duyurulariCek();
+  canliCek();
+}
+
+// ---- phone wizard ----------------------------------------------------------
+
+function telBolumu() {
+  return document.querySelector('#settings section[data-bolum="telefon"]');
+}
+
+function telSaatDurdur() {
+  if (telSaat === null) return;
+  clearInterval(telSaat);
+  telSaat = null;
+}
+
+async function telefonAc(yeni) {
+  if (!yeni && telHal && telHal.hata === undefined && telHal.running) return;
+  if (telAciliyor) return;
+  telAciliyor = true;
+  if (!yeni) telSonBitti = false;
+  telSaatDurdur();
+  if (!yeni) {
+    bul('telQr').textContent = '';
+    bul('telAdres').textContent = '';
+  }
+  telHal = null;
+  telNesil++;
+  try {
+    const r = (await cagir('phone_start')) || {};
+    const bolum = telBolumu();
+    if (bul('settings').hidden || !bolum || bolum.hidden) {
+      cagir('phone_stop').catch(() => {});
+      telAciliyor = false;
+      return;
+    }
+    telHal = {
+      url: r.url,
+      total: sayi(r.total),
+      files: sayi(r.files),
+      sent: 0,
+      running: true,
+      done: false,
+      idle: null,
+      kuruldu: Date.now(),
+    };
+    // The QR code is our own native side's SVG document.
+    bul('telQr').innerHTML = yazili(r.svg);
+    bul('telAdres').textContent = yazili(r.url);
+    telSaat = setInterval(telefonSor, TEL_SORU_ARALIK);
+  } catch (e) {
+    telHal = { hata: hataMetni(e) };
+  }
+  telAciliyor = false;
+  telefonYaz();
+}
+
+async function telefonSor() {
+  const nesil = telNesil;
+  let r = null;
+  try {
+    r = await cagir('phone_status');
+  } catch (e) {
+    r = null;
+  }
+  if (!r || typeof r !== 'object' || !telHal || telHal.hata !== undefined || telAciliyor) return;
+  if (nesil !== telNesil) return;
+  for (const k of ['sent', 'total', 'running', 'done', 'idle']) {
+    if (k in r) telHal[k] = r[k];
+  }
+  if (!telHal.running) {
+    telSaatDurdur();
+  } else if (telHal.done) {
+    telSonBitti = true;
+    telefonAc(true);
+    return;
+  } else {
+    const bosta = telHal.idle === null || telHal.idle === undefined
+      ? Date.now() - telHal.kuruldu >= TEL_YENILE * 1000
+      : sayi(telHal.idle) >= TEL_YENILE;
+    if (bosta) {
+      telefonAc(true);
+      return;
+    }
+  }
+  if (telHal.idle !== null && telHal.idle !== undefined) telSonBitti = false;
+  telefonYaz();
+}
+
+function telefonYaz() {
+  const hata = Boolean(telHal && telHal.hata !== undefined);
+  for (const id of ['telAdimlar', 'telQr', 'etTelAdres', 'telAdres']) {
+    const el = bul(id);
+    if (el) el.hidden = hata;
+  }
+  const satir = bul('telDurum');
+  if (!satir) return;
+  if (!telHal) {
+    satir.textContent = '';
+    satir.className = '';
+    return;
+  }
+  let yazi;
+  let sinif = '';
+  const sent = sayi(telHal.sent);
+  const total = sayi(telHal.total);
+  if (hata) {
+    yazi = metin('tel_' + telHal.hata) || telHal.hata;
+    sinif = 'kotu';
+  } else if (telHal.done || (telSonBitti && sent === 0)) {
+    yazi = metin('telBitti');
+  } else if (telHal.running === false) {
+    yazi = metin('telDurdu');
+    sinif = 'kotu';
+  } else if (sent > 0) {
+    yazi = metin('telGonderiliyor', human(Math.min(sent, total)), human(total));
+  } else {
+    yazi = metin('telBekliyor', human(total), telHal.files);
+  }
+  satir.textContent = yazi;
+  satir.className = sinif;
+}
+
+function telefonKapat() {
+  telSonBitti = false;
+  if (!telHal && telSaat === null) return;
+  telSaatDurdur();
+  telHal = null;
+  telNesil++;
+  cagir('phone_stop').catch(() => {});
+}
+
+// ---- sparks ----------------------------------------------------------------
+
+function kivilcimUret(adet) {
+  const katman = bul('kivilcim');
+  if (!katman) return;
+  katman.replaceChildren();
+  for (let i = 0; i < adet; i++) {
+    const s = document.createElement('span');
+    if (Math.random() < 0.18) s.className = 'yakin';
+    const x = Math.random() < 0.72 ? Math.random() * 46 : Math.random() * 100;
+    s.style.left = `${x.toFixed(1)}%`;
+    s.style.width = `${(2 + Math.random() * 4).toFixed(1)}px`;
+    s.style.height = `${(2 + Math.random() * 4).toFixed(1)}px`;
+    s.style.animationDuration = `${(8 + Math.random() * 9).toFixed(1)}s`;
+    s.style.animationDelay = `-${(Math.random() * 18).toFixed(1)}s`;
+    s.style.setProperty('--kayma', `${Math.round(-14 + Math.random() * 44)}px`);
+    katman.appendChild(s);
+  }
+}
+
+// ---- handlers --------------------------------------------------------------
+
+function tikla(id, f) {
+  const el = bul(id);
+  if (el) el.addEventListener('click', f);
+}
+
+function pencereIs(ad) {
+  Promise.resolve().then(() => kabuk().window[ad]()).catch(() => {});
+}
+
+function olaylariBagla() {
+  tikla('btnKucult', () => pencereIs('minimize'));
+  tikla('btnKapat', () => pencereIs('close'));
+
+  tikla('btnPlay', () => { oynaTikla(); });
+  tikla('btnPick', () => { pickFolder('kurulum'); });
+  tikla('btnDegistir', hesapAc);
+  tikla('btnTamam', () => { hesapBitir(); });
+  const giris = bul('hesapGiris');
+  if (giris) {
+    giris.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter' || e.isComposing) return;
+      e.preventDefault();
+      hesapBitir();
+    });
+  }
+
+  tikla('btnMenu', (e) => {
+    e.stopPropagation();
+    menuAc(!menuAcik());
+  });
+  for (const b of document.querySelectorAll('#menu button[data-is]')) {
+    b.addEventListener('click', () => { menuIs(b.dataset.is); });
+  }
+  for (const b of document.querySelectorAll('#settings .yanbtn')) {
+    b.addEventListener('click', () => ayarBolum(b.dataset.bolum));
+  }
+  tikla('btnClose', ayarKapat);
+  tikla('btnTelYenile', () => { telefonAc(true); });
+  tikla('btnPick2', () => { pickFolder('ayarlar'); });
+  tikla('btnRepair', () => { run('repair', 'isOnarim'); });
+  for (const el of document.querySelectorAll('[data-dil]')) {
+    el.addEventListener('click', () => { dilSec(el.dataset.dil); });
+  }
+
+  document.addEventListener('click', (e) => {
+    const hedef = e.target instanceof Element ? e.target : e.target && e.target.parentElement;
+    if (menuAcik() && !(hedef && hedef.closest('.oynakutu'))) menuAc(false);
+    const a = hedef ? hedef.closest('a[href]') : null;
+    if (!a) return;
+    e.preventDefault();
+    const href = a.getAttribute('href');
+    if (href && href !== '#') disariAc(href);
+  });
+  document.addEventListener('dragstart', (e) => e.preventDefault());
+  document.addEventListener('contextmenu', (e) => {
+    const hedef = e.target instanceof Element ? e.target : null;
+    if (hedef && hedef.closest('input, textarea')) return;
+    e.preventDefault();
+  });
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape') return;
+    if (menuAcik()) menuAc(false);
+    else ayarKapat();
+  });
+}
+
+// ---- start-up --------------------------------------------------------------
+
+dinle('progress', ilerlemeCiz).catch(() => {});
+
+async function basla() {
+  try {
+    kivilcimUret(30);
+    olaylariBagla();
+    const s = await refresh();
+    if (s.first_run !== true) await preflight(true);
+    selfUpdateCheck(false);
+    denetimBaslat();
+  } catch (e) {
+    toast(hataMetni(e), true);
+  }
+}
+
+basla();

@@ -50,7 +50,10 @@ fs::path join_manifest_path(const fs::path& base, std::string_view rel) {
     while (start <= rel.size()) {
         const auto end = rel.find_first_of("/\\", start);
         const auto part = rel.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!part.empty() && part != "." && part != ".." && part.find(':') == std::string_view::npos)
+        // A NUL ends the name where the system reads it ("..\0" would be ".."),
+        // so such a component is as unusable as one with a drive prefix.
+        constexpr std::string_view unusable(":\0", 2);
+        if (!part.empty() && part != "." && part != ".." && part.find_first_of(unusable) == std::string_view::npos)
             out /= fs::path(std::string(part));
         if (end == std::string_view::npos) break;
         start = end + 1;

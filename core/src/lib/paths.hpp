@@ -23,7 +23,7 @@ struct Paths {
     Status ensure_dirs() const;
 };
 
-// Never leaves `base`: empty, ".", ".." and components holding ':' are dropped.
+// Never leaves `base`: empty, ".", ".." and components holding ':' or NUL are dropped.
 std::filesystem::path join_manifest_path(const std::filesystem::path& base, std::string_view rel);
 
 }  // namespace tarvex
