@@ -26,6 +26,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 // GTK and fontconfig keep caches for the life of the process.
@@ -45,7 +46,7 @@ using webview::EmbeddedAssets;
 constexpr const char* TEST_PAGE = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>t</title></head>
 <body>
-<div id="bar" data-shell-drag-region><span id="child">x</span></div>
+<div id="bar" data-shell-drag-region style="height: 40px"><span id="child">handle</span></div>
 <script src="/page.js"></script>
 <script>window.inlineRan = true;</script>
 @IMAGES@
@@ -354,6 +355,55 @@ TEST_F(ShellFixture, WindowIsUndecoratedCentredAndOfTheConfiguredSize) {
     EXPECT_EQ(after_toggle.width, 900);
     EXPECT_EQ(after_toggle.height, 600);
     EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_maximized')"), "false");
+}
+
+TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot) {
+    start();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window()));
+    Display* dpy = GDK_WINDOW_XDISPLAY(gdk);
+    ::Window xid = GDK_WINDOW_XID(gdk);
+    auto origin = [&] {
+        XSync(dpy, False);
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        return std::pair{x, y};
+    };
+    auto rect = [&](const char* id) {
+        return json::parse(eval(std::string("(() => { const r = document.getElementById('") + id +
+                                "').getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height}; })()"));
+    };
+    // Press at a point of the page, move by (dx, dy) in steps, release.
+    auto drag = [&](int px, int py, int dx, int dy) {
+        auto [ox, oy] = origin();
+        XTestFakeMotionEvent(dpy, -1, ox + px, oy + py, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 100);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 300);
+        for (int i = 1; i <= 10; ++i) {
+            XTestFakeMotionEvent(dpy, -1, ox + px + dx * i / 10, oy + py + dy * i / 10, CurrentTime);
+            XSync(dpy, False);
+            pump_until([] { return false; }, 30);
+        }
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 300);
+    };
+    int event_base, error_base, major, minor;
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) GTEST_SKIP() << "no XTest";
+
+    const auto start_pos = origin();
+    const auto child = rect("child");
+    drag(child["x"].get<int>() + 5, child["y"].get<int>() + 5, 120, 60);
+    EXPECT_EQ(origin(), start_pos) << "a press on the region's child must not drag";
+
+    const auto bar = rect("bar");
+    drag(bar["x"].get<int>() + bar["w"].get<int>() - 20, bar["y"].get<int>() + 20, 120, 60);
+    EXPECT_TRUE(pump_until([&] { return origin() == std::pair{start_pos.first + 120, start_pos.second + 60}; }, 3000))
+        << origin().first << "," << origin().second << " from " << start_pos.first << "," << start_pos.second;
 }
 
 TEST_F(ShellFixture, ClosingTheWindowFromThePageClosesIt) {
