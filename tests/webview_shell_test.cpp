@@ -7,9 +7,12 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +76,7 @@ bool have_display() {
         unsetenv("WAYLAND_DISPLAY");
         setenv("GDK_BACKEND", "x11", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -404,6 +408,43 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
     drag(bar["x"].get<int>() + bar["w"].get<int>() - 20, bar["y"].get<int>() + 20, 120, 60);
     EXPECT_TRUE(pump_until([&] { return origin() == std::pair{start_pos.first + 120, start_pos.second + 60}; }, 3000))
         << origin().first << "," << origin().second << " from " << start_pos.first << "," << start_pos.second;
+}
+
+// The file chooser that the native dialog shows, once it is up.
+GtkWidget* open_chooser() {
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* w = all; w; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) found = GTK_WIDGET(w->data);
+    g_list_free(all);
+    return found;
+}
+
+TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
+    start();
+    const auto dir = std::filesystem::temp_directory_path() / ("tarvex-dialog-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "Ultima Online Klasörü");
+    const auto chosen = dir / "Ultima Online Klasörü";
+
+    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true, multiple: false,"
+         " title: 'UO klasörünü seç'}).then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
+    GtkWidget* dlg = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
+    EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dlg))), "UO klasörünü seç");
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), chosen.c_str());
+    pump_until([] { return false; }, 300);
+    gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
+    EXPECT_EQ(eval("window.picked"), json(chosen.string()).dump());
+
+    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
+         ".then(r => window.picked = r); return 1; })()");
+    ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
+    gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
+    EXPECT_EQ(eval("window.picked"), "null");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ShellFixture, ClosingTheWindowFromThePageClosesIt) {
