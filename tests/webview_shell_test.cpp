@@ -7,9 +7,12 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +29,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 // GTK and fontconfig keep caches for the life of the process.
@@ -45,7 +49,7 @@ using webview::EmbeddedAssets;
 constexpr const char* TEST_PAGE = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>t</title></head>
 <body>
-<div id="bar" data-shell-drag-region><span id="child">x</span></div>
+<div id="bar" data-shell-drag-region style="height: 40px"><span id="child">handle</span></div>
 <script src="/page.js"></script>
 <script>window.inlineRan = true;</script>
 @IMAGES@
@@ -72,6 +76,7 @@ bool have_display() {
         unsetenv("WAYLAND_DISPLAY");
         setenv("GDK_BACKEND", "x11", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -354,6 +359,92 @@ TEST_F(ShellFixture, WindowIsUndecoratedCentredAndOfTheConfiguredSize) {
     EXPECT_EQ(after_toggle.width, 900);
     EXPECT_EQ(after_toggle.height, 600);
     EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_maximized')"), "false");
+}
+
+TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot) {
+    start();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window()));
+    Display* dpy = GDK_WINDOW_XDISPLAY(gdk);
+    ::Window xid = GDK_WINDOW_XID(gdk);
+    auto origin = [&] {
+        XSync(dpy, False);
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        return std::pair{x, y};
+    };
+    auto rect = [&](const char* id) {
+        return json::parse(eval(std::string("(() => { const r = document.getElementById('") + id +
+                                "').getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height}; })()"));
+    };
+    // Press at a point of the page, move by (dx, dy) in steps, release.
+    auto drag = [&](int px, int py, int dx, int dy) {
+        auto [ox, oy] = origin();
+        XTestFakeMotionEvent(dpy, -1, ox + px, oy + py, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 100);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 300);
+        for (int i = 1; i <= 10; ++i) {
+            XTestFakeMotionEvent(dpy, -1, ox + px + dx * i / 10, oy + py + dy * i / 10, CurrentTime);
+            XSync(dpy, False);
+            pump_until([] { return false; }, 30);
+        }
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 300);
+    };
+    int event_base, error_base, major, minor;
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) GTEST_SKIP() << "no XTest";
+
+    const auto start_pos = origin();
+    const auto child = rect("child");
+    drag(child["x"].get<int>() + 5, child["y"].get<int>() + 5, 120, 60);
+    EXPECT_EQ(origin(), start_pos) << "a press on the region's child must not drag";
+
+    const auto bar = rect("bar");
+    drag(bar["x"].get<int>() + bar["w"].get<int>() - 20, bar["y"].get<int>() + 20, 120, 60);
+    EXPECT_TRUE(pump_until([&] { return origin() == std::pair{start_pos.first + 120, start_pos.second + 60}; }, 3000))
+        << origin().first << "," << origin().second << " from " << start_pos.first << "," << start_pos.second;
+}
+
+// The file chooser that the native dialog shows, once it is up.
+GtkWidget* open_chooser() {
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* w = all; w; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) found = GTK_WIDGET(w->data);
+    g_list_free(all);
+    return found;
+}
+
+TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
+    start();
+    const auto dir = std::filesystem::temp_directory_path() / ("tarvex-dialog-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "Ultima Online Klasörü");
+    const auto chosen = dir / "Ultima Online Klasörü";
+
+    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true, multiple: false,"
+         " title: 'UO klasörünü seç'}).then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
+    GtkWidget* dlg = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
+    EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dlg))), "UO klasörünü seç");
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), chosen.c_str());
+    pump_until([] { return false; }, 300);
+    gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
+    EXPECT_EQ(eval("window.picked"), json(chosen.string()).dump());
+
+    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
+         ".then(r => window.picked = r); return 1; })()");
+    ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
+    gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
+    EXPECT_EQ(eval("window.picked"), "null");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ShellFixture, ClosingTheWindowFromThePageClosesIt) {

@@ -155,6 +155,9 @@ TEST_F(WindowJobs, ASecondJobIsRefusedAtOnceAndSendsNothing) {
     hold_manifest();
     auto first = shell.call("update");
     wait_running();
+    // The running job's first report goes out before its held manifest request;
+    // after it the job is silent until the request is answered.
+    while (shell.events().empty()) std::this_thread::sleep_for(1ms);
     for (const char* name : {"update", "play", "repair"}) {
         SCOPED_TRACE(name);
         const long events_before = static_cast<long>(shell.events().size());

@@ -10,6 +10,7 @@
 #include "config/app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "main/commands.hpp"
+#include "platform/updater/self_update_shell.hpp"
 #include "platform/webview/folder_dialog.hpp"
 #include "platform/webview/shell.hpp"
 
@@ -24,16 +25,6 @@ constexpr std::size_t CONTEXT_STACK = 8u * 1024u * 1024u;
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(101);
-}
-
-// The self-update component: it reads the feed address, key and install
-// mode from the context's updater settings when it starts. Until it is
-// built it only holds the shell's updater operations, none of which the
-// page may call.
-webview::ShellComponent self_update_component() {
-    webview::ShellComponent c;
-    c.name = "updater";
-    return c;
 }
 
 struct ContextJob {
@@ -58,7 +49,7 @@ void* build_context(void* data) {
 void run_window(const std::vector<std::string>&) {
     auto builder = webview::default_shell_builder();
     webview::add_component(builder, webview::folder_dialog_component());
-    webview::add_component(builder, self_update_component());
+    webview::add_component(builder, platform::self_update_shell_component());
     builder.setup = [](const AppHandle& app) { return setup_app(app); };
     builder.invoke = dispatch_command;
 
