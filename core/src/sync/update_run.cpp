@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <optional>
+#include <set>
 
+#include "lib/ascii_case.hpp"
 #include "lib/launcher.hpp"
 #include "lib/uo_check.hpp"
 #include "platform/path_text.hpp"
@@ -40,6 +42,11 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     const std::filesystem::path client_dir = paths.client_dir();
     const std::string uo_text = platform::path_text(*uo);
     if (uo_text != state.base_from) {
+        // The copy may put the player's own file of a patch file's size where
+        // that patch file is missing; its old record must not vouch for it.
+        const std::set<std::string> present = present_patch_files(client_dir, manifest.patch);
+        for (const PatchFile& f : manifest.patch)
+            if (!present.contains(to_ascii_lower(f.path))) state.files.erase(f.path);
         // On a worker thread while this run waits: the run makes no report
         // meanwhile, so progress calls never overlap.
         auto copied = run_blocking<BaseCopyStats>(
