@@ -1,6 +1,6 @@
 # Writes a C++ source that holds files as byte arrays.
 # -DOUT=<file.cpp> -DHEADER=<include> -DNAMESPACE=<ns> -DENTRIES=<NAME=path;NAME=path...>
-set(body "// Generated at build time from the icon files; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\nnamespace {\n")
+set(body "// Generated at build time from data files; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\nnamespace {\n")
 set(spans "")
 string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
 foreach(entry ${ENTRIES})

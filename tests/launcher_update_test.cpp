@@ -6,8 +6,11 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "config/app_context.hpp"
+#include "config/ui_assets.hpp"
 #include "main/launcher_update.hpp"
 #include "main/launcher_update_commands.hpp"
+#include "platform/updater/self_update_shell.hpp"
 #include "platform/updater/updater.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/release_server.hpp"
@@ -272,6 +275,36 @@ TEST(LauncherUpdateApply, WithoutTheComponentNothingHappens) {
     EXPECT_EQ(check.error().message, "the self-update component is not configured");
     auto apply = launcher_update_apply(app);
     ASSERT_TRUE(apply && !*apply);
+}
+
+TEST(LauncherUpdateConfig, TheShippedSettingsGiveAnUpdater) {
+    auto context = build_app_context(ui_assets());
+    ASSERT_TRUE(context) << context.error().message;
+    auto app = std::make_shared<ShellApp>();
+    const auto component = platform::self_update_shell_component();
+    ASSERT_TRUE(component.init);
+    ASSERT_TRUE(component.init(app, *context));
+    const auto registered = app->managed<platform::SelfUpdateComponent>();
+    ASSERT_TRUE(registered);
+    EXPECT_FALSE(registered->config.allow_plain_http);
+    EXPECT_EQ(registered->installer_kind, "nsis");
+
+    auto updater = platform::obtain_updater(*registered);
+    ASSERT_TRUE(updater) << updater.error().message;
+    EXPECT_EQ(updater->current.to_string(), "0.3.16");
+    EXPECT_EQ(updater->install_mode, platform::InstallMode::passive);
+    ASSERT_EQ(updater->endpoints.size(), 1u);
+    EXPECT_TRUE(updater->endpoints[0].starts_with("https://"));
+    EXPECT_TRUE(updater->endpoints[0].ends_with("/launcher/latest.json"));
+    EXPECT_EQ(registered->config.pubkey.size(), 152u);
+
+    webview::AppConfig odd = context->config;
+    odd.updater.install_mode = "loud";
+    auto refused = platform::self_update_from_config(odd);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "the updater's install mode `loud` is unknown");
+    odd.updater.install_mode = "basicUi";
+    EXPECT_EQ(platform::self_update_from_config(odd)->config.install_mode, platform::InstallMode::basic_ui);
 }
 
 }  // namespace

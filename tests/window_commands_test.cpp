@@ -419,7 +419,7 @@ TEST_F(WindowCommands, AnOpenerThatCannotStartIsTheSystemText) {
     EXPECT_FALSE(shell.run("open_profile").ok);
 }
 
-TEST_F(WindowCommands, SelfUpdateCommandsRefuseWithAPlainText) {
+TEST_F(WindowCommands, SelfUpdateCommandsWithoutTheComponentAnswerAnErrorText) {
     for (const char* name : {"launcher_update_check", "launcher_update_apply"}) {
         const CallAnswer a = shell.run(name);
         EXPECT_FALSE(a.ok);

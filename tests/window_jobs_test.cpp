@@ -146,9 +146,12 @@ TEST_F(WindowJobs, UpdateSendsEveryReportAndAnswersNullAfterTheLast) {
 
 TEST_F(WindowJobs, ASecondJobIsRefusedAtOnceAndSendsNothing) {
     publish();
-    slow_manifest(1500);
+    slow_manifest(2500);
     auto first = shell.call("update");
     wait_running();
+    // The running job's first report goes out before its held manifest request;
+    // after it the job is silent until the request is answered.
+    while (shell.events().empty()) std::this_thread::sleep_for(1ms);
     for (const char* name : {"update", "play", "repair"}) {
         SCOPED_TRACE(name);
         const long events_before = static_cast<long>(shell.events().size());

@@ -524,12 +524,9 @@ async function selfUpdateApply() {
   hal('launcherIniyor', { sag: '' });
   const bitir = [];
   const abonelikleriBitir = () => {
+    // Ending a subscription is itself a shell call that may fail; nothing depends on it.
     for (const f of bitir.splice(0)) {
-      try {
-        if (typeof f === 'function') f();
-      } catch (e) {
-        // nothing left to undo
-      }
+      if (typeof f === 'function') Promise.resolve().then(f).catch(() => {});
     }
   };
   try {

@@ -1,0 +1,17 @@
+#include "config/ui_assets.hpp"
+
+#include "platform/webview/shell_scripts.hpp"
+
+namespace tarvex {
+
+webview::EmbeddedAssets ui_assets() {
+    webview::EmbeddedAssets assets;
+    auto files = ui_files();
+    assets.files.assign(files.begin(), files.end());
+    assets.script_hashes = webview::shell_script_hashes();
+    for (const auto& f : assets.files)
+        if (f.key.ends_with(".html")) assets.page_hashes[std::string(f.key)] = {};
+    return assets;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,21 @@
+#pragma once
+// The scripts that the shell places in every page of its own origin: the
+// call channel to the native side, and the global object window.tarvexShell
+// built on it. Their hashes go into the page's security policy.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex::webview {
+
+// Name of the script message channel the scripts post to.
+inline constexpr std::string_view MESSAGE_CHANNEL = "tarvexShell";
+
+const std::vector<std::string>& shell_scripts();
+
+// "'sha256-" + base64(SHA-256(script)) + "'"
+std::string script_hash(std::string_view script);
+
+std::vector<std::string> shell_script_hashes();
+
+}  // namespace tarvex::webview

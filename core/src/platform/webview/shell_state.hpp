@@ -1,0 +1,34 @@
+#pragma once
+// What the running shell keeps: the context, its operations and hooks, and
+// its windows. Touched on the main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell_app.hpp"
+#include "platform/webview/app_context.hpp"
+#include "platform/webview/shell.hpp"
+#include "platform/webview/shell_surface.hpp"
+
+namespace tarvex::webview {
+
+struct ShellState {
+    AppContext context;
+    ShellOps operations;
+    CommandHook invoke;
+    SetupHook setup;
+    AppHandle app;
+    WebKitWebContext* web_context = nullptr;
+    std::vector<std::unique_ptr<ShellSurface>> surfaces;
+    GMainLoop* loop = nullptr;
+    int open_windows = 0;
+    bool windows_created = false;
+};
+
+// Delivers event `name` with `payload` to the listeners of every window's
+// page, or only of the window `target` when given. Main thread.
+void deliver_event(ShellState& state, const std::optional<std::string>& target, const std::string& name,
+                   const nlohmann::json& payload);
+
+}  // namespace tarvex::webview

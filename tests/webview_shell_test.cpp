@@ -1,0 +1,458 @@
+// The web-view shell under a private X server: page calls through
+// window.tarvexShell, the allow-list, events, the security policy in force,
+// and the window's geometry. Each test starts its own Xvfb; without Xvfb
+// they are skipped.
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "config/app_context.hpp"
+#include "config/app_config_data.hpp"
+#include "platform/webview/brotli.hpp"
+#include "platform/webview/folder_dialog.hpp"
+#include "platform/webview/shell.hpp"
+#include "platform/webview/shell_scripts.hpp"
+#include "support/fixture_process.hpp"
+#include "support/xvfb.hpp"
+
+// Last: Xlib defines macros (Status, None) that clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+// GTK and fontconfig keep caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgtk-3\nleak:libgdk-3\nleak:libfontconfig\nleak:libwebkit2gtk\nleak:libjavascriptcoregtk\n"
+           "leak:libglib-2.0\nleak:libgobject-2.0\nleak:libgio-2.0\nleak:libcairo\nleak:libpango\n";
+}
+
+namespace tarvex {
+namespace {
+
+using json = nlohmann::json;
+using webview::EmbeddedAssets;
+
+// A test page: one script file, one inline script (which the policy must
+// stop), a drag region with a child.
+constexpr const char* TEST_PAGE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>t</title></head>
+<body>
+<div id="bar" data-shell-drag-region style="height: 40px"><span id="child">handle</span></div>
+<script src="/page.js"></script>
+<script>window.inlineRan = true;</script>
+@IMAGES@
+</body></html>
+)";
+
+constexpr const char* PAGE_SCRIPT = "window.pageScriptRan = true;";
+
+// 1x1 PNG
+constexpr const char* DATA_PNG =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+
+struct StoredFile {
+    std::string key;
+    std::string stored;
+};
+
+// One X server per test process: GTK binds to the first display it opens.
+bool have_display() {
+    static testing::Xvfb xvfb;
+    static const bool ok = [] {
+        if (!testing::start_xvfb(xvfb)) return false;
+        setenv("DISPLAY", xvfb.display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("GDK_BACKEND", "x11", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        return true;
+    }();
+    return ok;
+}
+
+struct ShellFixture : ::testing::Test {
+    std::vector<StoredFile> files;  // the assets' bytes live here
+    webview::RunningShell shell;
+    std::vector<CallRecord> kept;   // calls the fake hook answers later
+
+    void SetUp() override {
+        if (!have_display()) GTEST_SKIP() << "Xvfb is not available";
+    }
+
+    void TearDown() override {
+        if (!shell.state) return;
+        for (const char* label : {"main"})
+            if (auto* s = webview::find_surface(shell, label); s && s->window) gtk_widget_destroy(GTK_WIDGET(s->window));
+        pump_until([&] { return webview::all_windows_closed(shell); }, 2000);
+    }
+
+    EmbeddedAssets assets(const std::string& images = "") {
+        std::string page = TEST_PAGE;
+        page.replace(page.find("@IMAGES@"), 8, images);
+        files = {{"/index.html", webview::brotli_compress(page)}, {"/page.js", webview::brotli_compress(PAGE_SCRIPT)}};
+        EmbeddedAssets a;
+        for (const auto& f : files)
+            a.files.push_back({f.key, {reinterpret_cast<const std::uint8_t*>(f.stored.data()), f.stored.size()}});
+        a.script_hashes = webview::shell_script_hashes();
+        a.page_hashes["/index.html"] = {};
+        return a;
+    }
+
+    // A command hook that knows "echo" (answers at once with its name and
+    // arguments), "later" (answers from a task thread) and "fails".
+    CommandHook fake_hook() {
+        return [](CallRecord call) {
+            if (call.name == "echo") {
+                call.resolve(json{{"name", call.name}, {"args", call.args}}.dump());
+                return true;
+            }
+            if (call.name == "later") {
+                auto app = call.app;
+                app->spawn([call = std::move(call)]() mutable {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    call.resolve(json("from a task").dump());
+                });
+                return true;
+            }
+            if (call.name == "fails") {
+                call.reject(json("Zaten bir işlem sürüyor").dump());
+                return true;
+            }
+            return false;
+        };
+    }
+
+    void start(const std::string& images = "") {
+        auto ctx = build_app_context(assets(images));
+        ASSERT_TRUE(ctx) << ctx.error().chain();
+        auto builder = webview::default_shell_builder();
+        webview::add_component(builder, webview::folder_dialog_component());
+        builder.invoke = fake_hook();
+        auto running = webview::start_shell(std::move(builder), std::move(*ctx));
+        ASSERT_TRUE(running) << running.error().chain();
+        shell = std::move(*running);
+        ASSERT_TRUE(pump_until([&] { return view() != nullptr; }));
+        ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view()) && eval("document.readyState") == "\"complete\""; }))
+            << "page did not load";
+    }
+
+    WebKitWebView* view() {
+        auto* s = webview::find_surface(shell, "main");
+        return s ? s->view : nullptr;
+    }
+    GtkWindow* window() { return webview::find_surface(shell, "main")->window; }
+
+    template <class Pred>
+    bool pump_until(Pred done, int ms = 20000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // Runs `body` as an async function in the page; its result as JSON text,
+    // or "THROWN: " and the error's message.
+    std::string eval(const std::string& body) {
+        struct Out {
+            bool done = false;
+            std::string text;
+        } out;
+        const std::string fn = "try { return JSON.stringify(await (async () => " + body +
+                               ")()); } catch (e) { return JSON.stringify('THROWN: ' + (typeof e === 'string' ? e : String(e && e.message || e))); }";
+        webkit_web_view_call_async_javascript_function(
+            view(), fn.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* src, GAsyncResult* res, gpointer data) {
+                auto* o = static_cast<Out*>(data);
+                GError* err = nullptr;
+                JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
+                if (!v) {
+                    o->text = std::string("EVAL ERROR: ") + (err ? err->message : "?");
+                    if (err) g_error_free(err);
+                } else {
+                    char* s = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_string(v);
+                    o->text = s ? s : "undefined";
+                    g_free(s);
+                    g_object_unref(v);
+                }
+                o->done = true;
+            },
+            &out);
+        if (!pump_until([&] { return out.done; })) return "TIMEOUT";
+        return out.text;
+    }
+};
+
+TEST_F(ShellFixture, PageCallsReachTheCommandHookAndGetItsAnswers) {
+    start();
+    EXPECT_EQ(json::parse(eval("window.tarvexShell.core.invoke('echo', {path: 'C:/UO', n: 2})")),
+              (json{{"name", "echo"}, {"args", {{"path", "C:/UO"}, {"n", 2}}}}));
+    // An answer given on another thread reaches the page.
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('later')"), "\"from a task\"");
+    // A rejection carries the handler's value unchanged.
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('fails')"), "\"THROWN: Zaten bir işlem sürüyor\"");
+    // Several calls in flight at once are each answered.
+    EXPECT_EQ(eval("Promise.all([1,2,3].map(i => window.tarvexShell.core.invoke('echo', {i})).concat("
+                   "[window.tarvexShell.core.invoke('later')])).then(r => r.length)"),
+              "4");
+}
+
+TEST_F(ShellFixture, UnknownCommandsAndRefusedShellOperationsAreRejectedWithTheirTexts) {
+    start();
+    const std::pair<const char*, const char*> cases[] = {
+        {"window.tarvexShell.core.invoke('Play')", "Command Play not found"},
+        {"window.tarvexShell.core.invoke('status ')", "Command status  not found"},
+        {"window.tarvexShell.core.invoke('window|set_title', {title: 'x'})", "Command window|set_title not allowed by ACL"},
+        {"window.tarvexShell.core.invoke('window|maximize')", "Command window|maximize not allowed by ACL"},
+        {"window.tarvexShell.core.invoke('dialog|save')", "Command dialog|save not allowed by ACL"},
+        {"window.tarvexShell.core.invoke('dialog|message', {message: 'x'})", "Command dialog|message not allowed by ACL"},
+        {"window.tarvexShell.updater.check()", "Command updater|check not allowed by ACL"},
+        {"window.tarvexShell.updater.downloadAndInstall()", "Command updater|download_and_install not allowed by ACL"},
+        {"window.tarvexShell.core.invoke('window|no_such_thing')", "Command window|no_such_thing not allowed by ACL"},
+    };
+    for (auto [call, text] : cases)
+        EXPECT_EQ(eval(call), json(std::string("THROWN: ") + text).dump()) << call;
+    // Allowed shell operations run.
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_decorated')"), "false");
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_resizable')"), "false");
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|title')"), "\"Tarvex Launcher\"");
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('app|version')"), "\"0.3.16\"");
+    // The page's own shape of the global object.
+    EXPECT_EQ(eval("Object.keys(window.tarvexShell).sort().join(',')"), "\"core,dialog,updater,window\"");
+}
+
+TEST_F(ShellFixture, NativeEventsReachEveryListenerUntilItUnlistens) {
+    start();
+    ASSERT_EQ(eval("(async () => { window.got = []; window.other = [];"
+                   " window.stop = await window.tarvexShell.core.listen('progress', e => window.got.push(e));"
+                   " await window.tarvexShell.core.listen('progress', e => window.other.push(e.payload));"
+                   " return 'ok'; })()"),
+              "\"ok\"");
+    const std::string payload = R"({"phase":"manifest","label":"Güncelleme \"bilgisi\" alınıyor","done":0,"total":1})";
+    std::thread([&] { EXPECT_TRUE(shell.app->emit("progress", payload)); }).join();
+    ASSERT_TRUE(pump_until([&] { return eval("window.other.length") == "1"; }));
+    auto got = json::parse(eval("window.got"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["event"], "progress");
+    EXPECT_EQ(got[0]["payload"], json::parse(payload));
+    EXPECT_EQ(json::parse(eval("window.other"))[0], json::parse(payload));
+
+    // Another event name reaches neither; after unlisten only the second hears.
+    EXPECT_TRUE(shell.app->emit("launcher_update_install", "null"));
+    eval("window.stop()");
+    EXPECT_TRUE(shell.app->emit("progress", "[65536,null]"));
+    ASSERT_TRUE(pump_until([&] { return eval("window.other.length") == "2"; }));
+    EXPECT_EQ(eval("window.got.length"), "1");
+    EXPECT_EQ(eval("window.other[1]"), "[65536,null]");
+    // A payload that is not JSON is not sent.
+    EXPECT_FALSE(shell.app->emit("progress", "{broken"));
+}
+
+TEST_F(ShellFixture, PolicyStopsInlineScriptsAndForeignImagesButNotTheShellOrPageScripts) {
+    auto server = testing::start_fixture("image_server.py");
+    const std::string remote = "http://127.0.0.1:" + std::to_string(server.port) + "/pic.png";
+    start("<img id=\"remote\" src=\"" + remote + "\"><img id=\"data\" src=\"" + std::string(DATA_PNG) + "\">");
+    EXPECT_EQ(eval("window.pageScriptRan === true"), "true");
+    EXPECT_EQ(eval("window.inlineRan === undefined"), "true");
+    EXPECT_EQ(eval("typeof window.tarvexShell.core.invoke"), "\"function\"");
+    ASSERT_TRUE(pump_until([&] {
+        return eval("document.getElementById('data').complete && document.getElementById('remote').complete") == "true";
+    }));
+    EXPECT_EQ(eval("document.getElementById('data').naturalWidth"), "1");
+    EXPECT_EQ(eval("document.getElementById('remote').naturalWidth"), "0");
+    // An inline style attribute still works.
+    EXPECT_EQ(eval("(() => { const d = document.getElementById('bar'); d.setAttribute('style', 'width: 37px');"
+                   " return d.getBoundingClientRect().width; })()"),
+              "37");
+
+    // The image server never saw a request.
+    std::string count;
+    CURL* curl = curl_easy_init();
+    ASSERT_NE(curl, nullptr);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/count";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(p, s * n);
+        return s * n;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &count);
+    ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
+    curl_easy_cleanup(curl);
+    EXPECT_EQ(count, "0");
+}
+
+TEST_F(ShellFixture, PageCannotNavigateTheWindowAway) {
+    auto server = testing::start_fixture("image_server.py");
+    start();
+    const std::string remote = "http://127.0.0.1:" + std::to_string(server.port) + "/page";
+    eval("(() => { location.href = '" + remote + "'; return 1; })()");
+    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(view())), "tarvex://localhost/index.html");
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('echo').then(r => r.name)"), "\"echo\"");
+}
+
+TEST_F(ShellFixture, WindowIsUndecoratedCentredAndOfTheConfiguredSize) {
+    start();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window()));
+    Display* dpy = GDK_WINDOW_XDISPLAY(gdk);
+    ::Window xid = GDK_WINDOW_XID(gdk);
+    XSync(dpy, False);
+    ASSERT_TRUE(pump_until([&] {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, xid, &a);
+        return a.width == 900 && a.height == 600;
+    }));
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, (1280 - 900) / 2);
+    EXPECT_EQ(y, (1024 - 600) / 2);
+
+    // Motif hints: decorations flag set and no decorations asked for.
+    Atom hints = XInternAtom(dpy, "_MOTIF_WM_HINTS", True);
+    ASSERT_NE(hints, None);
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(dpy, xid, hints, 0, 5, False, AnyPropertyType, &type, &format, &n, &after, &data),
+              Success);
+    ASSERT_GE(n, 3u);
+    auto* v = reinterpret_cast<unsigned long*>(data);
+    EXPECT_TRUE(v[0] & 2);  // decorations field valid
+    EXPECT_EQ(v[2], 0u);    // no decorations
+    XFree(data);
+
+    // Not resizable: the normal hints pin the size.
+    XSizeHints size;
+    long supplied;
+    ASSERT_TRUE(XGetWMNormalHints(dpy, xid, &size, &supplied));
+    EXPECT_TRUE((size.flags & PMinSize) && (size.flags & PMaxSize));
+    EXPECT_EQ(size.min_width, 900);
+    EXPECT_EQ(size.max_width, 900);
+    EXPECT_EQ(size.min_height, 600);
+    EXPECT_EQ(size.max_height, 600);
+
+    // A double press on a drag region leaves a fixed-size window as it is.
+    eval("(() => { const b = document.getElementById('bar');"
+         " b.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0, detail: 2})); return 1; })()");
+    eval("window.tarvexShell.window.toggleMaximize()");
+    XWindowAttributes after_toggle;
+    XGetWindowAttributes(dpy, xid, &after_toggle);
+    EXPECT_EQ(after_toggle.width, 900);
+    EXPECT_EQ(after_toggle.height, 600);
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_maximized')"), "false");
+}
+
+TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot) {
+    start();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window()));
+    Display* dpy = GDK_WINDOW_XDISPLAY(gdk);
+    ::Window xid = GDK_WINDOW_XID(gdk);
+    auto origin = [&] {
+        XSync(dpy, False);
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        return std::pair{x, y};
+    };
+    auto rect = [&](const char* id) {
+        return json::parse(eval(std::string("(() => { const r = document.getElementById('") + id +
+                                "').getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height}; })()"));
+    };
+    // Press at a point of the page, move by (dx, dy) in steps, release.
+    auto drag = [&](int px, int py, int dx, int dy) {
+        auto [ox, oy] = origin();
+        XTestFakeMotionEvent(dpy, -1, ox + px, oy + py, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 100);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 300);
+        for (int i = 1; i <= 10; ++i) {
+            XTestFakeMotionEvent(dpy, -1, ox + px + dx * i / 10, oy + py + dy * i / 10, CurrentTime);
+            XSync(dpy, False);
+            pump_until([] { return false; }, 30);
+        }
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 300);
+    };
+    int event_base, error_base, major, minor;
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) GTEST_SKIP() << "no XTest";
+
+    const auto start_pos = origin();
+    const auto child = rect("child");
+    drag(child["x"].get<int>() + 5, child["y"].get<int>() + 5, 120, 60);
+    EXPECT_EQ(origin(), start_pos) << "a press on the region's child must not drag";
+
+    const auto bar = rect("bar");
+    drag(bar["x"].get<int>() + bar["w"].get<int>() - 20, bar["y"].get<int>() + 20, 120, 60);
+    EXPECT_TRUE(pump_until([&] { return origin() == std::pair{start_pos.first + 120, start_pos.second + 60}; }, 3000))
+        << origin().first << "," << origin().second << " from " << start_pos.first << "," << start_pos.second;
+}
+
+// The file chooser that the native dialog shows, once it is up.
+GtkWidget* open_chooser() {
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* w = all; w; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) found = GTK_WIDGET(w->data);
+    g_list_free(all);
+    return found;
+}
+
+TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
+    start();
+    const auto dir = std::filesystem::temp_directory_path() / ("tarvex-dialog-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "Ultima Online Klasörü");
+    const auto chosen = dir / "Ultima Online Klasörü";
+
+    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true, multiple: false,"
+         " title: 'UO klasörünü seç'}).then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
+    GtkWidget* dlg = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
+    EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dlg))), "UO klasörünü seç");
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), chosen.c_str());
+    pump_until([] { return false; }, 300);
+    gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
+    EXPECT_EQ(eval("window.picked"), json(chosen.string()).dump());
+
+    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
+         ".then(r => window.picked = r); return 1; })()");
+    ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
+    gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
+    EXPECT_EQ(eval("window.picked"), "null");
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ShellFixture, ClosingTheWindowFromThePageClosesIt) {
+    start();
+    EXPECT_FALSE(webview::all_windows_closed(shell));
+    eval("window.tarvexShell.window.close()");
+    EXPECT_TRUE(pump_until([&] { return webview::all_windows_closed(shell); }));
+}
+
+}  // namespace
+}  // namespace tarvex
