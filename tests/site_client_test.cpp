@@ -111,6 +111,15 @@ TEST_F(SiteClientTest, NewsRepliesThatDecode) {
         EXPECT_EQ(titles(items), c.titles);
         EXPECT_EQ(err, "");
     }
+    // The scheme as a browser reads it: any letter case, slashes optional.
+    for (const std::string& address : {fmt::format("HTTP://127.0.0.1:{}/six", server_->port),
+                                       fmt::format("http:127.0.0.1:{}/six", server_->port)}) {
+        SCOPED_TRACE(address);
+        std::string err;
+        auto items = news(address, &err);
+        EXPECT_EQ(titles(items), (std::vector<std::string>{"t1", "t2", "t3", "t4"}));
+        EXPECT_EQ(err, "");
+    }
 }
 
 TEST_F(SiteClientTest, FirstItemsKeepTheirFields) {
@@ -164,6 +173,9 @@ TEST_F(SiteClientTest, NewsFailuresPrintOneLine) {
         {"///", "duyurulara ulaşılamadı: ", ""},
         {fmt::format("ftp://127.0.0.1:{}", server_->port), "duyurulara ulaşılamadı: ", ""},
         {"http://", "duyurulara ulaşılamadı: ", ""},
+        // The HTTP client alone would guess http for these and reach the site.
+        {fmt::format("127.0.0.1:{}/six", server_->port), "duyurulara ulaşılamadı: ", ""},
+        {fmt::format("localhost:{}/six", server_->port), "duyurulara ulaşılamadı: ", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.site);
@@ -185,6 +197,8 @@ TEST_F(SiteClientTest, LateHeadIsUnreachableWithinTheDeadline) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(items.empty());
     EXPECT_THAT(err, StartsWith("duyurulara ulaşılamadı: "));
+    // The whole deadline is waited for, not a shorter connect or read limit.
+    EXPECT_GE(took, std::chrono::milliseconds(2900));
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
@@ -195,6 +209,7 @@ TEST_F(SiteClientTest, LateBodyIsUnreadable) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(items.empty());
     EXPECT_THAT(err, StartsWith("duyurular okunamadı: "));
+    EXPECT_GE(took, std::chrono::milliseconds(2900));
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
@@ -222,9 +237,11 @@ TEST_F(SiteClientTest, StatusReplies) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(got, c.want);
     }
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(fetch_status("", "tr"), std::nullopt);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    for (const std::string& address : {std::string(), fmt::format("127.0.0.1:{}/st", server_->port)}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(fetch_status(address, "tr"), std::nullopt) << address;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
 }
 
 TEST_F(SiteClientTest, NewsAndStatusDoNotWaitForEachOther) {

@@ -224,13 +224,15 @@ function iki(n) {
   return String(n).padStart(2, '0');
 }
 
-const ISO_ZAMAN = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})$/;
+const ISO_ZAMAN = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})?$/i;
 
-// The installed release's UTC stamp in the computer's local time.
+// The installed release's UTC stamp in the computer's local time. A stamp
+// without a zone is UTC too, not the computer's time.
 function zamanYaz(damga) {
   if (damga === null || damga === undefined || damga === '') return '';
   const yazi = String(damga);
-  const an = ISO_ZAMAN.test(yazi) ? new Date(yazi) : null;
+  const m = ISO_ZAMAN.exec(yazi);
+  const an = m ? new Date(m[3] ? yazi : yazi + 'Z') : null;
   if (!an || Number.isNaN(an.getTime())) return yazi;
   const ay = AYLAR[DIL][an.getMonth()];
   const saat = `${iki(an.getHours())}:${iki(an.getMinutes())}`;

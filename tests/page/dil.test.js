@@ -97,6 +97,7 @@ test('zamanYaz writes the installation time in local time', async (t) => {
         const z = (lang, v) => page.evaluate(`dilAyarla('${lang}'); zamanYaz(${v})`);
         assert.equal(z('tr', `'2026-09-10T18:12:26Z'`), `10 Eyl 2026 ${saat}`);
         assert.equal(z('en', `'2026-09-10T18:12:26Z'`), `Sep 10, 2026 ${saat}`);
+        assert.equal(z('tr', `'2026-09-10T18:12:26'`), `10 Eyl 2026 ${saat}`, 'a stamp without a zone is UTC');
       } finally {
         if (onceki === undefined) delete process.env.TZ; else process.env.TZ = onceki;
       }
@@ -107,6 +108,7 @@ test('zamanYaz writes the installation time in local time', async (t) => {
   const z = (lang, v) => page.evaluate(`dilAyarla('${lang}'); zamanYaz(${v})`);
   assert.equal(z('tr', `'2026-01-05T07:03:00Z'`), '5 Oca 2026 07:03');
   assert.equal(z('en', `'2026-02-01T00:00:00+03:00'`), 'Jan 31, 2026 21:00');
+  assert.equal(z('tr', `'2026-03-04T05:06:07.890Z'`), '4 Mar 2026 05:06');
   for (const [v, want] of [[`'abc'`, 'abc'], [`''`, ''], ['null', ''], ['undefined', ''],
     [`'2026'`, '2026'], [`'2026-02-30T25:99:00Z'`, '2026-02-30T25:99:00Z']]) {
     assert.equal(z('tr', v), want, v);

@@ -147,12 +147,12 @@ def main():
            "(", "-size", "520x520", "radial-gradient:#2a3a52-#000000", ")", "-geometry", "+925+-20",
            "-compose", "screen", "-composite", t("light.png"))
         im(t("room3.png"), t("light.png"), "-compose", "multiply", "-composite",
-           "-level", "0%,50%", t("lit.png"))
+           "-level", "0%,42%", t("lit.png"))
         im(t("lit.png"), t("fire.png"), "-compose", "screen", "-composite",
-           "(", "-size", "700x700", "radial-gradient:#6a2c0c-#000000", ")",
-           "-geometry", f"+{HEARTH_X - 350}+{HEARTH_Y - 360}", "-compose", "screen", "-composite",
-           "(", "-size", "300x300", "radial-gradient:#7a3a12-#000000", "-resize", "560x130!", ")",
-           "-geometry", f"+{HEARTH_X - 280}+{FLOOR_Y - 10}", "-compose", "screen", "-composite",
+           "(", "-size", "900x900", "radial-gradient:#8a3a10-#000000", ")",
+           "-geometry", f"+{HEARTH_X - 450}+{HEARTH_Y - 470}", "-compose", "screen", "-composite",
+           "(", "-size", "300x300", "radial-gradient:#9a4a16-#000000", "-resize", "640x150!", ")",
+           "-geometry", f"+{HEARTH_X - 320}+{FLOOR_Y - 14}", "-compose", "screen", "-composite",
            t("glow.png"))
 
         # Vignette and the final JPEG.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -115,6 +116,12 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// The token is a secret from the network: compared in time that does not
+// depend on where the first wrong byte is.
+bool has_token_prefix(std::string_view target, std::string_view prefix) {
+    return target.size() >= prefix.size() && CRYPTO_memcmp(target.data(), prefix.data(), prefix.size()) == 0;
 }
 
 void send_404(const platform::Socket& conn) {
@@ -234,7 +241,7 @@ void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> sh
     if (w.size() < 2 || w[0] != "GET") return send_404(conn);
     const std::string prefix = "/" + shared->token + "/";
     const std::string_view target = w[1];
-    if (!target.starts_with(prefix)) return send_404(conn);
+    if (!has_token_prefix(target, prefix)) return send_404(conn);
 
     shared->touch();
     const std::string_view route = target.substr(prefix.size());

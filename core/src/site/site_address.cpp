@@ -71,7 +71,18 @@ std::string wire_address(std::string_view address) {
     auto ends_host = [&](char c) { return c == '/' || c == '?' || c == '#' || (special && c == '\\'); };
     while (pos < text.size() && !ends_host(text[pos])) ++pos;
 
-    std::string out(text, 0, pos);
+    // Web schemes in their usual form, as a browser's parser gives them
+    // ("HTTPS:\\host" and "http:host" are "https://host" and "http://host").
+    std::string out;
+    if (special) {
+        for (char c : scheme) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        out += "://";
+        std::size_t host = colon + 1;
+        while (host < text.size() && (text[host] == '/' || text[host] == '\\')) ++host;
+        out.append(text, host, pos - host);
+    } else {
+        out.assign(text, 0, pos);
+    }
     Section where = Section::path;
     for (; pos < text.size(); ++pos) {
         char c = text[pos];
@@ -85,6 +96,18 @@ std::string wire_address(std::string_view address) {
         out.push_back(c);
     }
     return out;
+}
+
+std::optional<std::string> address_scheme_error(std::string_view wire) {
+    if (wire.starts_with("http://") || wire.starts_with("https://")) return std::nullopt;
+    const auto colon = wire.find(':');
+    const bool has_scheme =
+        colon != std::string_view::npos && colon > 0 && is_alpha(wire[0]) &&
+        wire.substr(0, colon).find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") ==
+            std::string_view::npos;
+    // The HTTP client would take a bare "host/path" for http; a browser's parser does not.
+    if (!has_scheme) return std::string("relative URL without a base");
+    return fmt::format("URL scheme \"{}\" is not http or https", wire.substr(0, colon));
 }
 
 }  // namespace tarvex

@@ -103,6 +103,7 @@ struct Exchange {
 SiteReply site_get(SiteClient& client, const std::string& address) {
     CURL* easy = client.easy.get();
     const std::string wire = wire_address(address);
+    if (auto why = address_scheme_error(wire)) return SiteReply{SiteReply::Kind::no_response, 0, std::move(*why), {}};
     char errbuf[CURL_ERROR_SIZE] = {};
     Exchange x;
     curl_easy_setopt(easy, CURLOPT_URL, wire.c_str());
