@@ -512,3 +512,24 @@ TEST_F(UpdateRun, RepairAfterAPatchModeChangeCountsTheWholeNewSet) {
     EXPECT_EQ(read_file(client("verdata.mul")), read_file(verdata_src / "verdata.mul"));
     EXPECT_EQ(state_on_disk()["patch_mode"], "verdata");
 }
+
+TEST_F(UpdateRun, ANewFolderNeverStandsInForAMissingPatchFile) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+
+    // Another installation whose own tiledata.mul has the patched file's size,
+    // chosen after the client's patched copy went missing.
+    const fs::path other = tmp.path / "Other UO";
+    fs::copy(uo, other, fs::copy_options::recursive);
+    write_file(other / "tiledata.mul", random_bytes(read_file(src / "tiledata.mul").size(), 902));
+    const auto other_before = snapshot(other);
+    fs::remove(client("tiledata.mul"));
+    launcher.config.uo_dir = other.string();
+
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    EXPECT_EQ(sha256_hex(read_file(client("tiledata.mul"))), sha256_hex(read_file(src / "tiledata.mul")));
+    EXPECT_FALSE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
+    EXPECT_EQ(snapshot(other), other_before);
+}

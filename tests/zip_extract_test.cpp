@@ -136,6 +136,7 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
                            {"ClassicUO.exe", "MZ", kFile | 0644},
                            {"tool.sh", "#!/bin/sh", kFile | 0755},
                            {"data.bin", "data", kFile | 0400},
+                           {"shared.dll", "shared", kFile | 0777},
                            {"old.dll", "new"},
                        });
     ASSERT_TRUE(extract_zip(archive, dest).has_value());
@@ -146,6 +147,7 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
     EXPECT_NE(perms("ClassicUO.exe") & fs::perms::owner_exec, fs::perms::none);
     EXPECT_NE(perms("tool.sh") & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(perms("data.bin") & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(perms("shared.dll") & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
     // A second install over the first rewrites even files the archive made read-only.
     ASSERT_TRUE(extract_zip(archive, dest).has_value());
     EXPECT_EQ(read_file(dest / "data.bin"), "data");

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 #include <optional>
+#include <set>
 
+#include "lib/ascii_case.hpp"
 #include "lib/launcher.hpp"
 #include "lib/uo_check.hpp"
+#include "platform/disk_flush.hpp"
 #include "platform/path_text.hpp"
 #include "sync/base_copy.hpp"
 #include "sync/blocking_task.hpp"
@@ -40,6 +43,11 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     const std::filesystem::path client_dir = paths.client_dir();
     const std::string uo_text = platform::path_text(*uo);
     if (uo_text != state.base_from) {
+        // The copy may put the player's own file of a patch file's size where
+        // that patch file is missing; its old record must not vouch for it.
+        const std::set<std::string> present = present_patch_files(client_dir, manifest.patch);
+        for (const PatchFile& f : manifest.patch)
+            if (!present.contains(to_ascii_lower(f.path))) state.files.erase(f.path);
         // On a worker thread while this run waits: the run makes no report
         // meanwhile, so progress calls never overlap.
         auto copied = run_blocking<BaseCopyStats>(
@@ -70,6 +78,10 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
         progress({"patch", fmt::format("{} dosya güncellendi", plan.files.size()), total, total});
     }
 
+    // The record written next vouches for the files placed above, so they
+    // must be on the disk before it: after a power cut a file that state.json
+    // calls current could otherwise be empty or hold zeros.
+    if (auto flushed = platform::flush_file_system(paths.root); !flushed) return fail(flushed.error());
     state.manifest_generated = manifest.generated;
     if (auto saved = save(); !saved) return fail(saved.error());
     progress({"ready", "Hazır", 1, 1});

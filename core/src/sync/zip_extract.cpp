@@ -217,8 +217,9 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
         if (w == Walk::skip || is_dir) continue;
 
         const std::string& leaf = parts->back();
-        // The launcher must be able to rewrite the file on the next install.
-        mode = mode == 0 ? 0644 : (mode | 0600);
+        // The launcher must be able to rewrite the file on the next install,
+        // and no other user may change a program that the launcher starts.
+        mode = mode == 0 ? 0644 : ((mode | 0600) & 0755);
         if (to_ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
         Fd out(::openat(dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
         if (out.fd < 0) {
