@@ -417,6 +417,8 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
     drag(bar["x"].get<int>() + bar["w"].get<int>() - 20, bar["y"].get<int>() + 20, 120, 60);
     EXPECT_TRUE(pump_until([&] { return origin() == std::pair{start_pos.first + 120, start_pos.second + 60}; }, 3000))
         << origin().first << "," << origin().second << " from " << start_pos.first << "," << start_pos.second;
+    // With no button held there is nothing to drag with.
+    EXPECT_EQ(eval("window.tarvexShell.window.startDragging()"), "\"THROWN: no pointer press to drag from\"");
 }
 
 TEST_F(ShellFixture, KeyboardZoomKeysLeaveThePageAtItsSize) {
