@@ -389,8 +389,11 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
         XTestFakeMotionEvent(dpy, -1, ox + px, oy + py, CurrentTime);
         XSync(dpy, False);
         pump_until([] { return false; }, 100);
+        const std::string before = eval("window.downs");
         XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
         XSync(dpy, False);
+        // The page saw the press; give its drag call time to reach the shell.
+        pump_until([&] { return eval("window.downs") != before; }, 10000);
         pump_until([] { return false; }, 300);
         for (int i = 1; i <= 10; ++i) {
             XTestFakeMotionEvent(dpy, -1, ox + px + dx * i / 10, oy + py + dy * i / 10, CurrentTime);
@@ -404,6 +407,7 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
     int event_base, error_base, major, minor;
     if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) GTEST_SKIP() << "no XTest";
 
+    eval("(() => { window.downs = 0; document.addEventListener('mousedown', () => window.downs++); return 1; })()");
     const auto start_pos = origin();
     const auto child = rect("child");
     drag(child["x"].get<int>() + 5, child["y"].get<int>() + 5, 120, 60);
