@@ -7,7 +7,6 @@
 #include "lib/ascii_case.hpp"
 #include "lib/launcher.hpp"
 #include "lib/uo_check.hpp"
-#include "platform/disk_flush.hpp"
 #include "platform/path_text.hpp"
 #include "sync/base_copy.hpp"
 #include "sync/blocking_task.hpp"
@@ -78,10 +77,6 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
         progress({"patch", fmt::format("{} dosya güncellendi", plan.files.size()), total, total});
     }
 
-    // The record written next vouches for the files placed above, so they
-    // must be on the disk before it: after a power cut a file that state.json
-    // calls current could otherwise be empty or hold zeros.
-    if (auto flushed = platform::flush_file_system(paths.root); !flushed) return fail(flushed.error());
     state.manifest_generated = manifest.generated;
     if (auto saved = save(); !saved) return fail(saved.error());
     progress({"ready", "Hazır", 1, 1});
