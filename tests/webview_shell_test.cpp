@@ -30,6 +30,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 // GTK and fontconfig keep caches for the life of the process.
@@ -262,6 +263,10 @@ TEST_F(ShellFixture, NativeEventsReachEveryListenerUntilItUnlistens) {
     EXPECT_EQ(eval("window.other[1]"), "[65536,null]");
     // A payload that is not JSON is not sent.
     EXPECT_FALSE(shell.app->emit("progress", "{broken"));
+    // The page may emit too (the allow-list grants it), and hears itself.
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('event|emit', {event: 'progress', payload: {from: 'page'}})"), "null");
+    ASSERT_TRUE(pump_until([&] { return eval("window.other.length") == "3"; }));
+    EXPECT_EQ(eval("window.other[2]"), R"({"from":"page"})");
 }
 
 TEST_F(ShellFixture, PolicyStopsInlineScriptsAndForeignImagesButNotTheShellOrPageScripts) {
@@ -384,8 +389,11 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
         XTestFakeMotionEvent(dpy, -1, ox + px, oy + py, CurrentTime);
         XSync(dpy, False);
         pump_until([] { return false; }, 100);
+        const std::string before = eval("window.downs");
         XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
         XSync(dpy, False);
+        // The page saw the press; give its drag call time to reach the shell.
+        pump_until([&] { return eval("window.downs") != before; }, 10000);
         pump_until([] { return false; }, 300);
         for (int i = 1; i <= 10; ++i) {
             XTestFakeMotionEvent(dpy, -1, ox + px + dx * i / 10, oy + py + dy * i / 10, CurrentTime);
@@ -399,6 +407,7 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
     int event_base, error_base, major, minor;
     if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) GTEST_SKIP() << "no XTest";
 
+    eval("(() => { window.downs = 0; document.addEventListener('mousedown', () => window.downs++); return 1; })()");
     const auto start_pos = origin();
     const auto child = rect("child");
     drag(child["x"].get<int>() + 5, child["y"].get<int>() + 5, 120, 60);
@@ -408,6 +417,41 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
     drag(bar["x"].get<int>() + bar["w"].get<int>() - 20, bar["y"].get<int>() + 20, 120, 60);
     EXPECT_TRUE(pump_until([&] { return origin() == std::pair{start_pos.first + 120, start_pos.second + 60}; }, 3000))
         << origin().first << "," << origin().second << " from " << start_pos.first << "," << start_pos.second;
+    // With no button held there is nothing to drag with.
+    EXPECT_EQ(eval("window.tarvexShell.window.startDragging()"), "\"THROWN: no pointer press to drag from\"");
+}
+
+TEST_F(ShellFixture, KeyboardZoomKeysLeaveThePageAtItsSize) {
+    start();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window()));
+    Display* dpy = GDK_WINDOW_XDISPLAY(gdk);
+    ::Window xid = GDK_WINDOW_XID(gdk);
+    int event_base, error_base, major, minor;
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) GTEST_SKIP() << "no XTest";
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    XTestFakeMotionEvent(dpy, -1, x + 450, y + 300, CurrentTime);
+    XSetInputFocus(dpy, xid, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    pump_until([] { return false; }, 200);
+    eval("(() => { window.keys = 0; document.addEventListener('keydown', () => window.keys++); return 1; })()");
+    const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+    for (KeySym sym : {XK_plus, XK_equal, XK_KP_Add, XK_minus, XK_KP_Subtract}) {
+        const KeyCode key = XKeysymToKeycode(dpy, sym);
+        if (!key) continue;
+        XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+        XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+        XSync(dpy, False);
+        pump_until([] { return false; }, 100);
+    }
+    // The keys reached the page, and nothing zoomed.
+    EXPECT_NE(eval("window.keys"), "0");
+    EXPECT_EQ(webkit_web_view_get_zoom_level(view()), 1.0);
+    EXPECT_EQ(eval("[window.innerWidth, window.innerHeight, window.devicePixelRatio]"), "[900,600,1]");
 }
 
 // The file chooser that the native dialog shows, once it is up.

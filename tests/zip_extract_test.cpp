@@ -136,6 +136,7 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
                            {"ClassicUO.exe", "MZ", kFile | 0644},
                            {"tool.sh", "#!/bin/sh", kFile | 0755},
                            {"data.bin", "data", kFile | 0400},
+                           {"shared.dll", "shared", kFile | 0777},
                            {"old.dll", "new"},
                        });
     ASSERT_TRUE(extract_zip(archive, dest).has_value());
@@ -146,6 +147,7 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
     EXPECT_NE(perms("ClassicUO.exe") & fs::perms::owner_exec, fs::perms::none);
     EXPECT_NE(perms("tool.sh") & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(perms("data.bin") & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(perms("shared.dll") & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
     // A second install over the first rewrites even files the archive made read-only.
     ASSERT_TRUE(extract_zip(archive, dest).has_value());
     EXPECT_EQ(read_file(dest / "data.bin"), "data");
@@ -160,13 +162,16 @@ TEST(ExtractZip, DamagedArchivesFail) {
     ASSERT_FALSE(junk.has_value());
     EXPECT_FALSE(junk.error().message.empty());
 
-    // A stored entry whose bytes were changed fails its CRC check.
+    // A stored entry whose bytes were changed fails its CRC check. The
+    // executable, listed first, is held back to the end, so a broken install
+    // never looks like a finished one.
     const fs::path archive = tmp.path / "crc.zip";
-    write_zip(archive, {{"a.txt", std::string(4096, 'a'), 0, true}});
+    write_zip(archive, {{"bin/ClassicUO.exe", "MZ"}, {"a.txt", std::string(4096, 'a'), 0, true}});
     std::string bytes = read_file(archive);
     const auto at = bytes.find("aaaa");
     ASSERT_NE(at, std::string::npos) << "expected stored content";
     bytes[at + 100] = 'b';
     { std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes; }
     EXPECT_FALSE(extract_zip(archive, dest).has_value());
+    EXPECT_FALSE(fs::exists(dest / "bin" / "ClassicUO.exe"));
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 
 #include "chunk/chunk_index.hpp"
 #include "chunk/hex.hpp"
@@ -118,6 +119,9 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
         sha.update(bytes);
     }
     if (std::fflush(out.get()) != 0) return fail(system_error(errno));
+    // On the disk before it takes the target's place and state.json records
+    // it: after a power cut a recorded file could otherwise be empty or zeros.
+    if (::fdatasync(fileno(out.get())) != 0) return fail(system_error(errno));
     if (std::fclose(out.release()) != 0) return fail(system_error(errno));
 
     const std::string digest = sha.hex();

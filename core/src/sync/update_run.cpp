@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 #include <optional>
+#include <system_error>
 
 #include "lib/launcher.hpp"
+#include "lib/paths.hpp"
 #include "lib/uo_check.hpp"
+#include "platform/file_info.hpp"
 #include "platform/path_text.hpp"
 #include "sync/base_copy.hpp"
 #include "sync/blocking_task.hpp"
@@ -17,6 +20,27 @@
 #include "sync/update_plan.hpp"
 
 namespace tarvex {
+
+namespace {
+
+// A record vouches only for a patch file of the launcher's own making. One
+// that is missing or has another size (the base copy may put the player's
+// file of the same size there), or that is still the player's file linked in
+// by a run that never finished, loses its record, so the plan rebuilds it
+// instead of taking the player's file as patched.
+void forget_uninstalled_files(State& state, const Manifest& manifest, const std::filesystem::path& client_dir,
+                              const std::filesystem::path& uo_dir) {
+    for (const PatchFile& f : manifest.patch) {
+        const std::filesystem::path local = join_manifest_path(client_dir, f.path);
+        const auto info = platform::file_info(local);
+        std::error_code ec;
+        if (!info || !info->is_regular || info->size != f.size ||
+            std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec))
+            state.files.erase(f.path);
+    }
+}
+
+}  // namespace
 
 Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     const auto uo = uo_dir();
@@ -38,6 +62,7 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     if (!exe) return fail(exe.error());
 
     const std::filesystem::path client_dir = paths.client_dir();
+    forget_uninstalled_files(state, manifest, client_dir, *uo);
     const std::string uo_text = platform::path_text(*uo);
     if (uo_text != state.base_from) {
         // On a worker thread while this run waits: the run makes no report

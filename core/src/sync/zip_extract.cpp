@@ -193,9 +193,21 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     const std::vector<bool> nul_names = names_with_nul(file.fd, count);
-    std::vector<char> buf(1 << 16);
+    // The executable goes last: an install that stops half-way (a crash, a
+    // closed window) then leaves no ClassicUO.exe beside a half-written
+    // release, and the next run installs again instead of trusting it.
+    std::vector<zip_uint64_t> order, last;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
+        const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
+        const std::string_view name = raw == nullptr ? std::string_view() : std::string_view(raw);
+        const auto slash = name.find_last_of("/\\");
+        const std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
+        (to_ascii_lower(leaf) == "classicuo.exe" ? last : order).push_back(index);
+    }
+    order.insert(order.end(), last.begin(), last.end());
+    std::vector<char> buf(1 << 16);
+    for (const zip_uint64_t index : order) {
         std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(za.get(), index, 0));
         if (!entry) return fail(zip_strerror(za.get()));
         const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
@@ -217,8 +229,9 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
         if (w == Walk::skip || is_dir) continue;
 
         const std::string& leaf = parts->back();
-        // The launcher must be able to rewrite the file on the next install.
-        mode = mode == 0 ? 0644 : (mode | 0600);
+        // The launcher must be able to rewrite the file on the next install,
+        // and no other user may change a program that the launcher starts.
+        mode = mode == 0 ? 0644 : ((mode | 0600) & 0755);
         if (to_ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
         Fd out(::openat(dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
         if (out.fd < 0) {

@@ -15,7 +15,7 @@ namespace tarvex {
 // (a drive or a stream on Windows), or a climb above the destination.
 std::optional<std::vector<std::string>> zip_entry_components(std::string_view name);
 
-// Entries are written in central-directory order; unsafe names, symbolic-link
+// Entries are written in central-directory order, ClassicUO.exe last; unsafe names, symbolic-link
 // entries and entries that would pass through an existing symbolic link are
 // skipped. Files of the folder that the archive does not name stay.
 Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest);

@@ -27,6 +27,16 @@ std::string semver_text(const SemVer& v) {
     return s;
 }
 
+// Asks the server: a press seen earlier may have been released since.
+bool primary_button_held(ShellSurface& s) {
+    GdkWindow* win = gtk_widget_get_window(GTK_WIDGET(s.window));
+    if (!win) return false;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(win)));
+    GdkModifierType mask{};
+    gdk_window_get_device_position(win, pointer, nullptr, nullptr, &mask);
+    return mask & GDK_BUTTON1_MASK;
+}
+
 int scale_of(ShellSurface& s) { return gtk_widget_get_scale_factor(GTK_WIDGET(s.window)); }
 
 }  // namespace
@@ -75,7 +85,7 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
         gtk_window_close(s.window);
     };
     ops["window|start_dragging"] = [](ShellSurface& s, OpCall call) {
-        if (!s.pressed) return call.reject("no pointer press to drag from");
+        if (!s.pressed || !primary_button_held(s)) return call.reject("no pointer press to drag from");
         gtk_window_begin_move_drag(s.window, s.press_button, s.press_x_root, s.press_y_root, s.press_time);
         call.resolve(nullptr);
     };
