@@ -562,3 +562,16 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     EXPECT_EQ(sha256_hex(read_file(client("tiledata.mul"))), sha256_hex(read_file(src / "tiledata.mul")));
     EXPECT_EQ(snapshot(other), other_before);
 }
+
+TEST_F(UpdateRun, TheClientFolderChosenAsTheInstallationStaysCurrent) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    launcher.config.uo_dir = launcher.paths.client_dir().string();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    server.clear_log();
+
+    ASSERT_TRUE(run().has_value());
+    EXPECT_EQ(of_phase(recorder.take(), "patch"), (std::vector<Progress>{{"patch", "Dosyalar güncel", 1, 1}}));
+    EXPECT_EQ(server.log().requests.size(), 1u);
+}

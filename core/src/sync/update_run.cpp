@@ -30,12 +30,14 @@ namespace {
 // instead of taking the player's file as patched.
 void forget_uninstalled_files(State& state, const Manifest& manifest, const std::filesystem::path& client_dir,
                               const std::filesystem::path& uo_dir) {
+    std::error_code ec;
+    // A player who picked the client folder itself has no other file to tell apart.
+    const bool one_folder = std::filesystem::equivalent(client_dir, uo_dir, ec);
     for (const PatchFile& f : manifest.patch) {
         const std::filesystem::path local = join_manifest_path(client_dir, f.path);
         const auto info = platform::file_info(local);
-        std::error_code ec;
         if (!info || !info->is_regular || info->size != f.size ||
-            std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec))
+            (!one_folder && std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec)))
             state.files.erase(f.path);
     }
 }
