@@ -4,7 +4,10 @@
 # generated Ultima Online folder and a demo ClassicUO.exe (a shell script that
 # reports what it was given). Shows --cli status, update, status again and play.
 #
-#   bash scripts/demo.sh [build-dir]
+#   bash scripts/demo.sh [--window] [build-dir]
+#
+# With --window it then opens the launcher's window on the current display
+# against the same demo shard, until the window is closed.
 #
 # Everything the demo makes lives in one temporary folder (HOME points there,
 # so the launcher's data folder is <tmp>/home/AppData/Local/Tarvex); it is
@@ -12,7 +15,14 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+window=0
+if [ "${1:-}" = "--window" ]; then window=1; shift; fi
 build="${1:-$repo/build}"
+display="${DISPLAY:-}"
+if [ "$window" = 1 ] && [ -z "$display" ]; then
+    echo "demo.sh --window needs a display (DISPLAY is not set)" >&2
+    exit 1
+fi
 
 echo "== building the launcher in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -82,3 +92,9 @@ sleep 1
 echo
 echo "== $data/logs/classicuo.log"
 cat "$data/logs/classicuo.log"
+
+if [ "$window" = 1 ]; then
+    echo
+    echo "== $launcher (window; close it to end the demo)"
+    DISPLAY="$display" "$launcher"
+fi

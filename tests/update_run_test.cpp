@@ -18,6 +18,7 @@
 
 #include "chunk/hex.hpp"
 #include "lib/launcher.hpp"
+#include "lib/state.hpp"
 #include "platform/path_text.hpp"
 #include "support/update_server.hpp"
 #include "sync/progress.hpp"
@@ -532,4 +533,45 @@ TEST_F(UpdateRun, ANewFolderNeverStandsInForAMissingPatchFile) {
     EXPECT_EQ(sha256_hex(read_file(client("tiledata.mul"))), sha256_hex(read_file(src / "tiledata.mul")));
     EXPECT_FALSE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
     EXPECT_EQ(snapshot(other), other_before);
+}
+
+TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
+    const json manifest = publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+
+    const fs::path other = tmp.path / "Other UO";
+    fs::copy(uo, other, fs::copy_options::recursive);
+    write_file(other / "tiledata.mul", random_bytes(read_file(src / "tiledata.mul").size(), 903));
+    const auto other_before = snapshot(other);
+    fs::remove(client("tiledata.mul"));
+    launcher.config.uo_dir = other.string();
+
+    // The run places the player's tiledata.mul and then stops; the process
+    // that follows knows only state.json, which still records the patched file.
+    const std::string first = manifest["patch"][2]["chunks"][0]["h"];
+    server.fault("chunks/*/" + first + ".zst", json::array({{{"corrupt", "content"}, {"times", -1}}}));
+    ASSERT_FALSE(run().has_value());
+    ASSERT_TRUE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
+    launcher.state = load_state(launcher.paths.state_path());
+    ASSERT_EQ(launcher.state.files.at("tiledata.mul"), manifest["patch"][2]["sha256"]);
+
+    server.clear_faults();
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    EXPECT_EQ(sha256_hex(read_file(client("tiledata.mul"))), sha256_hex(read_file(src / "tiledata.mul")));
+    EXPECT_EQ(snapshot(other), other_before);
+}
+
+TEST_F(UpdateRun, TheClientFolderChosenAsTheInstallationStaysCurrent) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    launcher.config.uo_dir = launcher.paths.client_dir().string();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    server.clear_log();
+
+    ASSERT_TRUE(run().has_value());
+    EXPECT_EQ(of_phase(recorder.take(), "patch"), (std::vector<Progress>{{"patch", "Dosyalar güncel", 1, 1}}));
+    EXPECT_EQ(server.log().requests.size(), 1u);
 }

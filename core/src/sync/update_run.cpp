@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 #include <optional>
-#include <set>
+#include <system_error>
 
-#include "lib/ascii_case.hpp"
 #include "lib/launcher.hpp"
+#include "lib/paths.hpp"
 #include "lib/uo_check.hpp"
+#include "platform/file_info.hpp"
 #include "platform/path_text.hpp"
 #include "sync/base_copy.hpp"
 #include "sync/blocking_task.hpp"
@@ -19,6 +20,29 @@
 #include "sync/update_plan.hpp"
 
 namespace tarvex {
+
+namespace {
+
+// A record vouches only for a patch file of the launcher's own making. One
+// that is missing or has another size (the base copy may put the player's
+// file of the same size there), or that is still the player's file linked in
+// by a run that never finished, loses its record, so the plan rebuilds it
+// instead of taking the player's file as patched.
+void forget_uninstalled_files(State& state, const Manifest& manifest, const std::filesystem::path& client_dir,
+                              const std::filesystem::path& uo_dir) {
+    std::error_code ec;
+    // A player who picked the client folder itself has no other file to tell apart.
+    const bool one_folder = std::filesystem::equivalent(client_dir, uo_dir, ec);
+    for (const PatchFile& f : manifest.patch) {
+        const std::filesystem::path local = join_manifest_path(client_dir, f.path);
+        const auto info = platform::file_info(local);
+        if (!info || !info->is_regular || info->size != f.size ||
+            (!one_folder && std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec)))
+            state.files.erase(f.path);
+    }
+}
+
+}  // namespace
 
 Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     const auto uo = uo_dir();
@@ -40,13 +64,9 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     if (!exe) return fail(exe.error());
 
     const std::filesystem::path client_dir = paths.client_dir();
+    forget_uninstalled_files(state, manifest, client_dir, *uo);
     const std::string uo_text = platform::path_text(*uo);
     if (uo_text != state.base_from) {
-        // The copy may put the player's own file of a patch file's size where
-        // that patch file is missing; its old record must not vouch for it.
-        const std::set<std::string> present = present_patch_files(client_dir, manifest.patch);
-        for (const PatchFile& f : manifest.patch)
-            if (!present.contains(to_ascii_lower(f.path))) state.files.erase(f.path);
         // On a worker thread while this run waits: the run makes no report
         // meanwhile, so progress calls never overlap.
         auto copied = run_blocking<BaseCopyStats>(
