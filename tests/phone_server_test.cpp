@@ -350,6 +350,9 @@ TEST(PhoneServer, CountersFollowTheTransfer) {
     t2.join();
     EXPECT_EQ(got1, big);
     EXPECT_EQ(got2, big);
+    // The server counts a block once it is written, so curl may hold the
+    // last bytes a moment before the count has them.
+    EXPECT_TRUE(wait_until([&] { return s.server.status().sent >= 2 * big; }));
     EXPECT_EQ(s.server.status().sent, 2 * big);
     EXPECT_EQ(s.get("f/ten", "Range: bytes=6-\r\n"), head_206(6, 10) + "6789");
     EXPECT_EQ(s.server.status().sent, 2 * big + 4);

@@ -67,15 +67,21 @@ protected:
 
     json publish(json options = json::object()) { return server.publish(src, std::move(options)); }
 
-    // Holds the manifest request of the next run for `ms`.
-    void slow_manifest(int ms) { server.fault("live/manifest.json", json::array({{{"delay_ms", ms}}})); }
+    // Holds the manifest request of the next run until release_manifest().
+    void hold_manifest() { server.fault("live/manifest.json", json::array({{{"hold", "manifest"}}})); }
+    void release_manifest() { server.release("manifest"); }
 
-    // Until the job holds the flag and the launcher lock.
+    // Until the job holds the flag and the launcher lock and waits for its
+    // held manifest, its first report sent.
     void wait_running() {
         const auto end = std::chrono::steady_clock::now() + 30s;
-        while (!(state->busy.load() && state->launcher_lock.queued() >= 1) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(1ms);
+        while (!(state->busy.load() && state->launcher_lock.queued() >= 1 &&
+                 server.log().count("live/manifest.json") >= 1) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
         ASSERT_TRUE(state->busy.load());
+        ASSERT_EQ(server.log().count("live/manifest.json"), 1);
+        ASSERT_EQ(shell.events().size(), 1u);
     }
 
     std::vector<json> progress_payloads() const {
@@ -146,7 +152,7 @@ TEST_F(WindowJobs, UpdateSendsEveryReportAndAnswersNullAfterTheLast) {
 
 TEST_F(WindowJobs, ASecondJobIsRefusedAtOnceAndSendsNothing) {
     publish();
-    slow_manifest(2500);
+    hold_manifest();
     auto first = shell.call("update");
     wait_running();
     // The running job's first report goes out before its held manifest request;
@@ -162,6 +168,7 @@ TEST_F(WindowJobs, ASecondJobIsRefusedAtOnceAndSendsNothing) {
         EXPECT_EQ(static_cast<long>(shell.events().size()), events_before);
         EXPECT_TRUE(state->busy.load());
     }
+    release_manifest();
     const auto done = first->wait();
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->json, "null");
@@ -178,9 +185,14 @@ TEST_F(WindowJobs, ASecondJobIsRefusedAtOnceAndSendsNothing) {
 
 TEST_F(WindowJobs, TwoUpdatesAtTheSameInstantRunOnce) {
     publish();
-    slow_manifest(300);
+    hold_manifest();
     auto a = shell.call("update");
     auto b = shell.call("update");
+    // The refused one answers while the other waits for its manifest.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!a->answered() && !b->answered() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    release_manifest();
     const auto ra = a->wait(), rb = b->wait();
     ASSERT_TRUE(ra && rb);
     EXPECT_EQ(std::set<std::string>({ra->json, rb->json}), std::set<std::string>({"null", BUSY}));
@@ -191,7 +203,7 @@ TEST_F(WindowJobs, DuringAJobLockFreeCommandsAnswerAndStatusWaits) {
     publish();
     state->launcher.state.manifest_generated = "old";  // phone_start would otherwise say not_ready
     FakeOpener opener;
-    slow_manifest(2500);
+    hold_manifest();
     auto job = shell.call("update");
     wait_running();
     auto status = shell.call("status");
@@ -215,11 +227,16 @@ TEST_F(WindowJobs, DuringAJobLockFreeCommandsAnswerAndStatusWaits) {
     }
     EXPECT_FALSE(status->answered());
     EXPECT_FALSE(prefl->answered());
+    release_manifest();
     const auto done = job->wait();
     ASSERT_TRUE(done && done->ok) << (done ? done->json : "");
     const auto st = status->wait();
     ASSERT_TRUE(st.has_value());
-    EXPECT_GT(st->seq, done->seq);
+    // After the job's last report, which it sends before it lets go of the
+    // lock (its own answer comes after the lock and may come after this one).
+    ASSERT_FALSE(shell.events().empty());
+    EXPECT_EQ(json::parse(shell.events().back().payload)["phase"], "ready");
+    EXPECT_GT(st->seq, shell.events().back().seq);
     // It reports what the update left.
     EXPECT_EQ(json::parse(st->json)["installed"], "fixture-1");
     const auto pf = prefl->wait();

@@ -119,6 +119,8 @@ void UpdateServer::fault(const std::string& pattern, const nlohmann::json& actio
 
 void UpdateServer::clear_faults() { control("faults/clear", nlohmann::json::object()); }
 
+void UpdateServer::release(const std::string& hold) { control("release", {{"hold", hold}}); }
+
 ServerLog UpdateServer::log() const {
     const auto j = control("log", nullptr);
     ServerLog out;

@@ -69,6 +69,8 @@ struct UpdateServer {
     // Appends scripted actions for paths matching `pattern` (fnmatch, no leading '/').
     void fault(const std::string& pattern, const nlohmann::json& actions);
     void clear_faults();
+    // Lets the requests held by the action {"hold": name} go on.
+    void release(const std::string& hold);
 
     ServerLog log() const;
     void clear_log();

@@ -179,8 +179,9 @@ void serve_file(const platform::Socket& conn, PhoneShared& shared, const PhonePa
         if (n <= 0) return;
         if (!platform::send_all(conn, std::string_view(block.data(), static_cast<std::size_t>(n)))) return;
         remaining -= static_cast<std::uint64_t>(n);
-        shared.sent.fetch_add(static_cast<std::uint64_t>(n));
+        // Contact before the count: whoever sees the bytes counted sees the contact too.
         shared.touch();
+        shared.sent.fetch_add(static_cast<std::uint64_t>(n));
     }
 }
 
