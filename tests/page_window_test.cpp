@@ -167,11 +167,21 @@ struct PageWindow : ::testing::Test {
 };
 
 TEST_F(PageWindow, ThePageStartsUpdatesByItselfAndShowsTheSite) {
+    // Chunks come slowly, so the run's "progress" events can be seen on the page.
+    server->fault("chunks/*", json::array({{{"delay_ms", 3000}, {"times", 10}}}));
     start();
 
     // status: the main panel, not the first-run folder choice.
     ASSERT_TRUE(pump_until([&] { return eval("!document.getElementById('ana').hidden") == "true"; }));
     EXPECT_EQ(eval("document.getElementById('kurulum').hidden"), "true");
+
+    // The page's own update run draws its progress under the main button.
+    EXPECT_TRUE(pump_until([&] {
+        return eval("['Oyun istemcisi indiriliyor', 'UO dosyaları hazırlanıyor', 'Dosyalar güncelleniyor']"
+                    ".some(t => document.getElementById('durumSatir').textContent.startsWith(t)) && "
+                    "!document.getElementById('bar').hidden && "
+                    "document.getElementById('barFill').style.width.endsWith('%')") == "true";
+    })) << text_of("durumSatir");
 
     // preflight, then the page's own update run, then a check that finds nothing due.
     ASSERT_TRUE(pump_until([&] {
@@ -212,6 +222,9 @@ TEST_F(PageWindow, SettingsSheetCommandsReachTheNativeSide) {
     EXPECT_TRUE(pump_until([&] { return eval("document.getElementById('btnPlay').textContent") == "\"PLAY\"" ||
                                         eval("document.getElementById('btnPlay').textContent") == "\"Play\""; }))
         << eval("document.getElementById('btnPlay').textContent");
+
+    // The title bar's shell operations are allowed to the page.
+    EXPECT_EQ(eval("window.tarvexShell.window.minimize()"), "null");
 
     // set_account from the account editor.
     eval("document.getElementById('btnDegistir').click()");
