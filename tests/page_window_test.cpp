@@ -1,0 +1,238 @@
+// The real launcher window under a private X server: the embedded page, the
+// real command dispatcher and set-up step, against the fixture update server
+// and the fixture web site. Catches what the page's own tests cannot: a
+// command or argument name that the dispatcher does not know, an asset the
+// page asks for under a wrong name, a security policy that blocks the page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "config/app_context.hpp"
+#include "config/ui_assets.hpp"
+#include "main/commands.hpp"
+#include "platform/webview/folder_dialog.hpp"
+#include "platform/webview/shell.hpp"
+#include "support/fixture_process.hpp"
+#include "support/temp_folder.hpp"
+#include "support/update_server.hpp"
+#include "support/xvfb.hpp"
+
+// Last: Xlib defines macros (Status, None) that clash with names above.
+#include <gdk/gdkx.h>
+
+// GTK and fontconfig keep caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgtk-3\nleak:libgdk-3\nleak:libfontconfig\nleak:libwebkit2gtk\nleak:libjavascriptcoregtk\n"
+           "leak:libglib-2.0\nleak:libgobject-2.0\nleak:libgio-2.0\nleak:libcairo\nleak:libpango\n";
+}
+
+namespace tarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace tarvex::testing;
+
+const char* const REQUIRED[] = {"anim.mul",   "anim.idx",  "animdata.mul", "cliloc.enu", "texmaps.mul",
+                                "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
+
+bool have_display() {
+    static Xvfb xvfb;
+    static const bool ok = [] {
+        if (!start_xvfb(xvfb)) return false;
+        setenv("DISPLAY", xvfb.display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("GDK_BACKEND", "x11", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        return true;
+    }();
+    return ok;
+}
+
+json site_routes() {
+    const json news = {{"items",
+                        {{{"date", "2026-12-20T10:00:00Z"},
+                          {"title", "Kış etkinliği başladı"},
+                          {"summary", "Ödüller sizi bekliyor."},
+                          {"image", nullptr},
+                          {"url", "/news/1"}}}}};
+    return {{"/api/news", {{"body", news.dump()}}}, {"/api/status", {{"body", R"({"online":42,"up":true})"}}}};
+}
+
+struct PageWindow : ::testing::Test {
+    TempFolder tmp{"tarvex-window"};
+    std::optional<UpdateServer> server;
+    std::optional<FixtureProcess> site;
+    webview::RunningShell shell;
+
+    void SetUp() override {
+        if (!have_display()) GTEST_SKIP() << "Xvfb is not available";
+        server.emplace(UpdateServer::start());
+        site.emplace(start_fixture("site_server.py", {site_routes().dump()}));
+        const std::string website = "http://127.0.0.1:" + std::to_string(site->port);
+
+        for (const char* name : REQUIRED) write_text(tmp.path / "uo" / name, std::string("demo ") + name);
+        write_text(tmp.path / "patch" / "art.mul", std::string(200000, 'a'));
+        server->publish(tmp.path / "patch", {{"generated", "window-1"}, {"shard", {{"website", website}}}});
+
+        setenv("HOME", (tmp.path / "home").c_str(), 1);
+        setenv("LOCALAPPDATA", (tmp.path / "local").c_str(), 1);
+        for (const char* v : {"USERPROFILE", "TARVEX_PROFIL", "TARVEX_SUNUCU", "TARVEX_KANAL"}) unsetenv(v);
+        write_text(data() / "config.json",
+                   json{{"uo_dir", (tmp.path / "uo").string()}, {"base_url", server->base_url()}}.dump());
+    }
+
+    void TearDown() override {
+        if (!shell.state) return;
+        if (auto* s = webview::find_surface(shell, "main"); s && s->window) gtk_widget_destroy(GTK_WIDGET(s->window));
+        pump_until([&] { return webview::all_windows_closed(shell); }, 2000);
+    }
+
+    fs::path data() const { return tmp.path / "local" / "Tarvex"; }
+
+    void start() {
+        auto ctx = build_app_context(ui_assets());
+        ASSERT_TRUE(ctx) << ctx.error().chain();
+        auto builder = webview::default_shell_builder();
+        webview::add_component(builder, webview::folder_dialog_component());
+        builder.setup = [](const AppHandle& app) { return setup_app(app); };
+        builder.invoke = dispatch_command;
+        auto running = webview::start_shell(std::move(builder), std::move(*ctx));
+        ASSERT_TRUE(running) << running.error().chain();
+        shell = std::move(*running);
+        ASSERT_TRUE(pump_until([&] { return view() != nullptr; }));
+        ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view()) && eval("document.readyState") == "\"complete\""; }))
+            << "page did not load";
+    }
+
+    WebKitWebView* view() {
+        auto* s = webview::find_surface(shell, "main");
+        return s ? s->view : nullptr;
+    }
+
+    template <class Pred>
+    bool pump_until(Pred done, int ms = 30000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // `body` run as an async function in the page; its result as JSON text.
+    std::string eval(const std::string& body) {
+        struct Out {
+            bool done = false;
+            std::string text;
+        } out;
+        const std::string fn = "try { return JSON.stringify(await (async () => " + body +
+                               ")()); } catch (e) { return JSON.stringify('THROWN: ' + (typeof e === 'string' ? e : String(e && e.message || e))); }";
+        webkit_web_view_call_async_javascript_function(
+            view(), fn.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* src, GAsyncResult* res, gpointer data) {
+                auto* o = static_cast<Out*>(data);
+                GError* err = nullptr;
+                JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
+                if (!v) {
+                    o->text = std::string("EVAL ERROR: ") + (err ? err->message : "?");
+                    if (err) g_error_free(err);
+                } else {
+                    char* s = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_string(v);
+                    o->text = s ? s : "undefined";
+                    g_free(s);
+                    g_object_unref(v);
+                }
+                o->done = true;
+            },
+            &out);
+        if (!pump_until([&] { return out.done; })) return "TIMEOUT";
+        return out.text;
+    }
+
+    std::string text_of(const std::string& id) {
+        return eval("(document.getElementById('" + id + "') || {}).textContent");
+    }
+};
+
+TEST_F(PageWindow, ThePageStartsUpdatesByItselfAndShowsTheSite) {
+    // Chunks come slowly, so the run's "progress" events can be seen on the page.
+    server->fault("chunks/*", json::array({{{"delay_ms", 3000}, {"times", 10}}}));
+    start();
+
+    // status: the main panel, not the first-run folder choice.
+    ASSERT_TRUE(pump_until([&] { return eval("!document.getElementById('ana').hidden") == "true"; }));
+    EXPECT_EQ(eval("document.getElementById('kurulum').hidden"), "true");
+
+    // The page's own update run draws its progress under the main button.
+    EXPECT_TRUE(pump_until([&] {
+        return eval("['Oyun istemcisi indiriliyor', 'UO dosyaları hazırlanıyor', 'Dosyalar güncelleniyor']"
+                    ".some(t => document.getElementById('durumSatir').textContent.startsWith(t)) && "
+                    "!document.getElementById('bar').hidden && "
+                    "document.getElementById('barFill').style.width.endsWith('%')") == "true";
+    })) << text_of("durumSatir");
+
+    // preflight, then the page's own update run, then a check that finds nothing due.
+    ASSERT_TRUE(pump_until([&] {
+        std::error_code ec;
+        return fs::exists(data() / "state.json", ec) && read_text(data() / "state.json").find("window-1") != std::string::npos;
+    })) << "the page did not run the update";
+    EXPECT_TRUE(fs::exists(data() / "client" / "art.mul"));
+    EXPECT_TRUE(pump_until([&] { return text_of("durumSatir") == json("Her şey güncel").dump(); }))
+        << text_of("durumSatir");
+    EXPECT_EQ(eval("document.getElementById('btnPlay').disabled"), "false");
+
+    // duyurular and sunucu_durumu with the shard's website.
+    EXPECT_TRUE(pump_until([&] { return text_of("duyuru").find("Kış etkinliği başladı") != std::string::npos; }))
+        << text_of("duyuru");
+    EXPECT_TRUE(pump_until([&] { return eval("!document.getElementById('canli').hidden") == "true"; }));
+    EXPECT_NE(text_of("canliYazi").find("42"), std::string::npos) << text_of("canliYazi");
+
+    // The heading typeface and the background come from the embedded files.
+    EXPECT_EQ(eval("document.fonts.ready.then(() => [...document.fonts].some(f => f.family.includes('Cinzel') && "
+                   "f.status === 'loaded'))"),
+              "true");
+    EXPECT_TRUE(pump_until([&] {
+        return eval("[...document.images].filter(i => i.getAttribute('src') === 'ocak.jpg')"
+                    ".every(i => i.complete && i.naturalWidth > 0)") == "true";
+    }));
+    EXPECT_EQ(eval("document.images.length > 0"), "true");
+}
+
+TEST_F(PageWindow, SettingsSheetCommandsReachTheNativeSide) {
+    start();
+    ASSERT_TRUE(pump_until([&] { return text_of("durumSatir") == json("Her şey güncel").dump(); }))
+        << text_of("durumSatir");
+
+    // set_dil from the language switch: stored, and the page redrawn in English.
+    eval("document.querySelector('[data-dil=\"en\"]').click()");
+    EXPECT_TRUE(pump_until([&] { return read_text(data() / "config.json").find("\"dil\": \"en\"") != std::string::npos; }))
+        << read_text(data() / "config.json");
+    EXPECT_TRUE(pump_until([&] { return eval("document.getElementById('btnPlay').textContent") == "\"PLAY\"" ||
+                                        eval("document.getElementById('btnPlay').textContent") == "\"Play\""; }))
+        << eval("document.getElementById('btnPlay').textContent");
+
+    // The title bar's shell operations are allowed to the page.
+    EXPECT_EQ(eval("window.tarvexShell.window.minimize()"), "null");
+
+    // set_account from the account editor.
+    eval("document.getElementById('btnDegistir').click()");
+    eval("(() => { const g = document.getElementById('hesapGiris'); g.value = '  Ali Veli '; "
+         "document.getElementById('btnTamam').click(); })()");
+    EXPECT_TRUE(pump_until([&] { return read_text(data() / "config.json").find("\"account\": \"Ali Veli\"") != std::string::npos; }))
+        << read_text(data() / "config.json");
+}
+
+}  // namespace
+}  // namespace tarvex
