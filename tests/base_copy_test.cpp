@@ -13,6 +13,7 @@
 #include "chunk/hex.hpp"
 #include "sync/base_copy.hpp"
 #include "sync/blocking_task.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
@@ -31,15 +32,8 @@ struct TempDir {
     }
 };
 
-void write_file(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tarvex::testing::write_text;
+using tarvex::testing::read_text;
 
 // Every entry below the folder (links not followed) with a digest of its
 // content, its link target or its kind, and its modification time.
@@ -52,7 +46,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
         if (it->is_symlink())
             value += "link " + fs::read_symlink(it->path()).string();
         else if (it->is_regular_file())
-            value += sha256_hex(std::string_view(read_file(it->path())));
+            value += sha256_hex(std::string_view(read_text(it->path())));
         else
             value += "dir";
         out[fs::relative(it->path(), dir).string()] = value;
@@ -132,10 +126,10 @@ TEST(BaseCopy, SkipRulesAndSortedReports) {
                              "sub/deep/Thumbs.db", "Logs/client.txt", "index.HTML", "data/logs/keep.txt",
                              "map1.mul", "Statics1.mul", "sub/map1.mul", "map0.mul", "map10.mul",
                              "ArtLegacyMUL.uop", "art.mul", "hues.mul", "tiledata.mul"})
-        write_file(uo.path / name, std::string("uo:") + name);
+        write_text(uo.path / name, std::string("uo:") + name);
     // Already installed with the manifest's size: left alone. Another size: replaced.
-    write_file(client / "hues.mul", "patched hues");
-    write_file(client / "tiledata.mul", "old");
+    write_text(client / "hues.mul", "patched hues");
+    write_text(client / "tiledata.mul", "old");
     const Manifest manifest = with_patch({
         {"art.mul", 999, "", {}},           // not installed yet: the installation's file is placed
         {"hues.mul", 12, "", {}},
@@ -151,18 +145,18 @@ TEST(BaseCopy, SkipRulesAndSortedReports) {
     EXPECT_EQ(rec.reports, expected_reports(placed));
     EXPECT_EQ(stats->linked + stats->copied, placed.size());
     EXPECT_EQ(stats->skipped, 0u);
-    for (const auto& name : placed) EXPECT_EQ(read_file(client / name), "uo:" + name) << name;
+    for (const auto& name : placed) EXPECT_EQ(read_text(client / name), "uo:" + name) << name;
     for (const char* name : {"Desktop.ini", "sub/.DS_Store", "sub/deep/Thumbs.db", "Logs", "index.HTML", "map1.mul",
                              "Statics1.mul", "ArtLegacyMUL.uop"})
         EXPECT_FALSE(fs::exists(client / name)) << name;
-    EXPECT_EQ(read_file(client / "hues.mul"), "patched hues");
+    EXPECT_EQ(read_text(client / "hues.mul"), "patched hues");
 }
 
 TEST(BaseCopy, LinksOnOneVolumeAndRerunsSkipWhatIsThere) {
     TempDir uo, data;
     const fs::path client = data.path / "client";
-    write_file(uo.path / "anim.mul", "anim");
-    write_file(uo.path / "sub/x.mul", "xx");
+    write_text(uo.path / "anim.mul", "anim");
+    write_text(uo.path / "sub/x.mul", "xx");
 
     auto first = copy_base_files(uo.path, client, Manifest{}, nullptr);
     ASSERT_TRUE(first.has_value()) << first.error().message;
@@ -171,13 +165,13 @@ TEST(BaseCopy, LinksOnOneVolumeAndRerunsSkipWhatIsThere) {
 
     // Same size, other content: still counted as in place, and reported.
     fs::remove(client / "sub/x.mul");
-    write_file(client / "sub/x.mul", "yy");
+    write_text(client / "sub/x.mul", "yy");
     Recorder rec;
     auto second = copy_base_files(uo.path, client, Manifest{}, rec.fn());
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, (BaseCopyStats{0, 0, 2, 0, 255}));
     EXPECT_EQ(rec.reports, expected_reports({"anim.mul", "sub/x.mul"}));
-    EXPECT_EQ(read_file(client / "sub/x.mul"), "yy");
+    EXPECT_EQ(read_text(client / "sub/x.mul"), "yy");
 }
 
 TEST(BaseCopy, CopiesAcrossVolumes) {
@@ -187,14 +181,14 @@ TEST(BaseCopy, CopiesAcrossVolumes) {
     ::stat(uo.path.c_str(), &a);
     ::stat(data.path.c_str(), &b);
     if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the temp volume";
-    write_file(uo.path / "anim.mul", "anim");
-    write_file(uo.path / "d/light.mul", "light");
+    write_text(uo.path / "anim.mul", "anim");
+    write_text(uo.path / "d/light.mul", "light");
     const auto before = snapshot(uo.path);
 
     auto stats = copy_base_files(uo.path, data.path / "client", Manifest{}, nullptr);
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
     EXPECT_EQ(*stats, (BaseCopyStats{0, 2, 0, 9, 2}));
-    EXPECT_EQ(read_file(data.path / "client/d/light.mul"), "light");
+    EXPECT_EQ(read_text(data.path / "client/d/light.mul"), "light");
     EXPECT_NE(inode(data.path / "client/anim.mul"), inode(uo.path / "anim.mul"));
     EXPECT_EQ(snapshot(uo.path), before);
 }
@@ -202,11 +196,11 @@ TEST(BaseCopy, CopiesAcrossVolumes) {
 TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
     TempDir uo, data, outside;
     const fs::path client = data.path / "client";
-    write_file(uo.path / "anim.mul", "anim");
-    write_file(uo.path / "art.mul", "art data");
-    write_file(uo.path / "hues.mul", "hues");
-    write_file(uo.path / "maps/map1.mul", "deep map");
-    write_file(outside.path / "elsewhere.mul", "outside");
+    write_text(uo.path / "anim.mul", "anim");
+    write_text(uo.path / "art.mul", "art data");
+    write_text(uo.path / "hues.mul", "hues");
+    write_text(uo.path / "maps/map1.mul", "deep map");
+    write_text(outside.path / "elsewhere.mul", "outside");
     fs::create_symlink(outside.path / "elsewhere.mul", uo.path / "linked.mul");
     fs::create_directory_symlink(outside.path, uo.path / "linked_dir");
     const auto before = snapshot(uo.path);
@@ -214,22 +208,22 @@ TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
 
     // A stale client file in place of a base file, and a link planted in the
     // client folder that points back into the installation.
-    write_file(client / "hues.mul", "stale, longer than the base file");
+    write_text(client / "hues.mul", "stale, longer than the base file");
     fs::create_symlink(uo.path / "art.mul", client / "anim.mul");
     ASSERT_TRUE(copy_base_files(uo.path, client, Manifest{}, nullptr).has_value());
     EXPECT_EQ(snapshot(uo.path), before);
     EXPECT_FALSE(fs::exists(client / "linked.mul"));
     EXPECT_FALSE(fs::exists(client / "linked_dir"));
     EXPECT_FALSE(fs::is_symlink(client / "anim.mul"));
-    EXPECT_EQ(read_file(client / "anim.mul"), "anim");
+    EXPECT_EQ(read_text(client / "anim.mul"), "anim");
 
     // The rebuild replaces a linked base file by renaming a new file over it.
     ASSERT_EQ(inode(client / "art.mul"), inode(uo.path / "art.mul"));
-    write_file(client / "art.mul.part", "patched art");
+    write_text(client / "art.mul.part", "patched art");
     fs::rename(client / "art.mul.part", client / "art.mul");
     // A later copy with the patch file installed under another size replaces it again.
     ASSERT_TRUE(copy_base_files(uo.path, client, with_patch({{"art.mul", 1, "", {}}}), nullptr).has_value());
-    EXPECT_EQ(read_file(client / "art.mul"), "art data");
+    EXPECT_EQ(read_text(client / "art.mul"), "art data");
     EXPECT_EQ(snapshot(uo.path), before);
     EXPECT_EQ(snapshot(outside.path), outside_before);
 }
@@ -237,12 +231,12 @@ TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
 TEST(BaseCopy, NamesTheJoinWouldChangeAreLeftOut) {
     TempDir uo, data;
     const fs::path client = data.path / "client";
-    write_file(uo.path / "anim.mul", "anim");
-    write_file(uo.path / "a:b.mul", "colon");              // would be the client folder itself
-    write_file(uo.path / "sub/c:d", "colon below");        // would be the folder client/sub
-    write_file(uo.path / "sub/keep.mul", "keep");
-    write_file(uo.path / "x\\y.mul", "backslash");         // would be client/x/y.mul
-    write_file(uo.path / "bad\xFF.mul", "not text");       // would be another name
+    write_text(uo.path / "anim.mul", "anim");
+    write_text(uo.path / "a:b.mul", "colon");              // would be the client folder itself
+    write_text(uo.path / "sub/c:d", "colon below");        // would be the folder client/sub
+    write_text(uo.path / "sub/keep.mul", "keep");
+    write_text(uo.path / "x\\y.mul", "backslash");         // would be client/x/y.mul
+    write_text(uo.path / "bad\xFF.mul", "not text");       // would be another name
     fs::create_directories(client);
 
     Recorder rec;
@@ -258,8 +252,8 @@ TEST(BaseCopy, NamesTheJoinWouldChangeAreLeftOut) {
 TEST(BaseCopy, AFolderWhereAFileBelongsIsNeverRemoved) {
     TempDir uo, data;
     const fs::path client = data.path / "client";
-    write_file(uo.path / "anim.mul", "anim");
-    write_file(uo.path / "light.mul", "light");
+    write_text(uo.path / "anim.mul", "anim");
+    write_text(uo.path / "light.mul", "light");
     fs::create_directories(client / "anim.mul");  // empty: a plain removal would succeed
 
     Recorder rec;
@@ -273,10 +267,10 @@ TEST(BaseCopy, AFolderWhereAFileBelongsIsNeverRemoved) {
 TEST(BaseCopy, AFailedPlacementEndsTheCopyWithTheSystemText) {
     TempDir uo, data;
     const fs::path client = data.path / "client";
-    write_file(uo.path / "a.mul", "a");
-    write_file(uo.path / "sub/x.mul", "x");
-    write_file(uo.path / "z.mul", "z");
-    write_file(client / "sub", "a file where a folder is needed");
+    write_text(uo.path / "a.mul", "a");
+    write_text(uo.path / "sub/x.mul", "x");
+    write_text(uo.path / "z.mul", "z");
+    write_text(client / "sub", "a file where a folder is needed");
 
     Recorder rec;
     auto stats = copy_base_files(uo.path, client, Manifest{}, rec.fn());
@@ -286,23 +280,23 @@ TEST(BaseCopy, AFailedPlacementEndsTheCopyWithTheSystemText) {
     EXPECT_EQ(rec.labels(), (std::vector<std::string>{"a.mul", "sub/x.mul"}));
     EXPECT_TRUE(fs::exists(client / "a.mul"));   // what was placed stays
     EXPECT_FALSE(fs::exists(client / "z.mul"));
-    EXPECT_EQ(read_file(client / "sub"), "a file where a folder is needed");
+    EXPECT_EQ(read_text(client / "sub"), "a file where a folder is needed");
 }
 
 TEST(BaseCopy, TheFolderMayBeALink) {
     TempDir uo, data;
-    write_file(uo.path / "real/anim.mul", "anim");
+    write_text(uo.path / "real/anim.mul", "anim");
     fs::create_directory_symlink(uo.path / "real", uo.path / "link");
     auto stats = copy_base_files(uo.path / "link", data.path / "client", Manifest{}, nullptr);
     ASSERT_TRUE(stats.has_value());
     EXPECT_EQ(stats->linked, 1u);
-    EXPECT_EQ(read_file(data.path / "client/anim.mul"), "anim");
+    EXPECT_EQ(read_text(data.path / "client/anim.mul"), "anim");
 }
 
 TEST(BaseCopy, RunsOnAWorkerWhileTheCallerWaits) {
     TempDir uo, data;
-    write_file(uo.path / "anim.mul", "anim");
-    write_file(uo.path / "b.mul", "b");
+    write_text(uo.path / "anim.mul", "anim");
+    write_text(uo.path / "b.mul", "b");
     Recorder rec;
     const fs::path uo_dir = uo.path, client = data.path / "client";
     auto stats = run_blocking<BaseCopyStats>(

@@ -11,6 +11,7 @@
 #include "support/zip_builder.hpp"
 #include "sync/classicuo_install.hpp"
 #include "sync/sync_client.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 using tarvex::testing::UpdateServer;
@@ -20,22 +21,9 @@ using json = nlohmann::json;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-cuo-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tarvex::testing::read_text;
 
 class ClassicUoInstall : public ::testing::Test {
 protected:
@@ -59,7 +47,7 @@ protected:
     void publish_zip(const std::vector<tarvex::testing::ZipEntry>& entries) {
         const fs::path local = tmp.path / "cuo.zip";
         write_zip(local, entries);
-        zip_bytes = read_file(local);
+        zip_bytes = read_text(local);
         server.put("classicuo/cuo.zip", zip_bytes);
         manifest.classicuo.platforms["win-x64"] = Artifact{"/classicuo/cuo.zip", sha256_hex(zip_bytes), zip_bytes.size()};
     }
@@ -76,7 +64,7 @@ TEST_F(ClassicUoInstall, DownloadsVerifiesUnpacksAndRecords) {
     ASSERT_TRUE(exe.has_value()) << exe.error().chain();
     EXPECT_EQ(*exe, cuo_dir() / "ClassicUO.exe");
     EXPECT_NE(fs::status(*exe).permissions() & fs::perms::owner_exec, fs::perms::none);
-    EXPECT_EQ(read_file(cuo_dir() / "Data" / "x.dll"), std::string(100000, 'x'));
+    EXPECT_EQ(read_text(cuo_dir() / "Data" / "x.dll"), std::string(100000, 'x'));
     EXPECT_FALSE(fs::exists(cuo_dir() / ".download.zip"));
     EXPECT_EQ(launcher.state.cuo_version, "1.2.3");
     EXPECT_EQ(launcher.state.cuo_sha, artifact().sha256);
@@ -113,7 +101,7 @@ TEST_F(ClassicUoInstall, SkipsWhenCurrentAndReinstallsWhenTheExecutableIsGone) {
     ASSERT_TRUE(reinstalled.has_value()) << reinstalled.error().chain();
     EXPECT_TRUE(fs::exists(cuo_dir() / "ClassicUO.exe"));
     EXPECT_EQ(server.log().requests.size(), 1u);
-    EXPECT_EQ(read_file(cuo_dir() / "settings.json"), "{}");  // files the archive does not name stay
+    EXPECT_EQ(read_text(cuo_dir() / "settings.json"), "{}");  // files the archive does not name stay
 
     // A release whose executable sits in a sub-folder is found there.
     manifest.classicuo.version = "2.0.0";

@@ -22,6 +22,7 @@
 #include "chunk/hex.hpp"
 #include "lib/uo_check.hpp"
 #include "support/update_server.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -29,27 +30,14 @@ using tarvex::testing::UpdateServer;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-cli-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using tarvex::testing::write_text;
 
 std::string pseudo_random(std::size_t n, std::uint64_t seed) {
     std::string out(n, '\0');
@@ -195,14 +183,14 @@ struct Cli : ::testing::Test {
     json manifest;
 
     void SetUp() override {
-        for (auto name : tarvex::REQUIRED_UO_FILES) write_file(uo / std::string(name), "uo:" + std::string(name));
-        write_file(src / "art.mul", pseudo_random(200'000, 1));  // one chunk each: a fixed report order
-        write_file(src / "gumpart.mul", pseudo_random(3'000, 2));
+        for (auto name : tarvex::REQUIRED_UO_FILES) write_text(uo / std::string(name), "uo:" + std::string(name));
+        write_text(src / "art.mul", pseudo_random(200'000, 1));  // one chunk each: a fixed report order
+        write_text(src / "gumpart.mul", pseudo_random(3'000, 2));
         manifest = server.publish(src, {{"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
         write_config({{"uo_dir", uo.string()}, {"base_url", server.base_url()}, {"account", " oyuncu "}});
     }
 
-    void write_config(const json& config) { write_file(root / "config.json", config.dump(2)); }
+    void write_config(const json& config) { write_text(root / "config.json", config.dump(2)); }
 
     std::vector<std::string> env() const { return {"HOME=" + home.string(), "PATH=/usr/bin:/bin"}; }
     Outcome cli(const std::string& command) const { return run_launcher({"--cli", command}, env()); }
@@ -309,10 +297,10 @@ TEST_F(Cli, StatusCountsWhatTheNextUpdateRebuilds) {
 
     // A new release that appends to a file: its first chunks come from the local copy.
     const std::string grown = pseudo_random(2'500'000, 9);
-    write_file(src / "art.mul", grown);
+    write_text(src / "art.mul", grown);
     const json v1 = server.publish(src, {{"generated", "fixture-1"}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
     ASSERT_EQ(cli("update").code, 0);
-    write_file(src / "art.mul", grown + pseudo_random(10'000, 10));
+    write_text(src / "art.mul", grown + pseudo_random(10'000, 10));
     const json v2 = server.publish(src, {{"generated", "fixture-2"}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
     std::set<std::string> old_chunks;
     for (const auto& f : v1["patch"]) {
@@ -347,7 +335,7 @@ TEST_F(Cli, RepairRebuildsOneDamagedFile) {
     ASSERT_EQ(cli("update").code, 0);
     std::string art = read_file(root / "client" / "art.mul");
     art[1000] ^= 1;
-    write_file(root / "client" / "art.mul", art);
+    write_text(root / "client" / "art.mul", art);
 
     const Outcome r = cli("repair");
     EXPECT_EQ(r.err, "");
@@ -357,7 +345,7 @@ TEST_F(Cli, RepairRebuildsOneDamagedFile) {
 }
 
 TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
-    write_file(root / "ClassicUO" / "settings.json", R"({"fps": 144, "lang": "eng", "oyuncu_ayari": [1, 2]})");
+    write_text(root / "ClassicUO" / "settings.json", R"({"fps": 144, "lang": "eng", "oyuncu_ayari": [1, 2]})");
     const Outcome r = cli("play");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);

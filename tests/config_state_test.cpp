@@ -5,30 +5,16 @@
 
 #include "lib/config.hpp"
 #include "lib/state.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "tarvex-cfg-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using tarvex::testing::read_text;
 
 void spit(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
@@ -206,7 +192,7 @@ TEST(ConfigFile, LoadsDefaultsForMissingOrDamagedFiles) {
     EXPECT_EQ(load_config(path), Config{});
     spit(path, R"({"uo_dir":5})");
     EXPECT_EQ(load_config(path), Config{});
-    EXPECT_EQ(slurp(path), R"({"uo_dir":5})");  // left as it was
+    EXPECT_EQ(read_text(path), R"({"uo_dir":5})");  // left as it was
     spit(path, R"({"account":"a"})");
     EXPECT_EQ(load_config(path).account, "a");
     EXPECT_EQ(load_state(tmp.path / "state.json"), State{});
@@ -220,7 +206,7 @@ TEST(ConfigFile, SaveReplacesThroughTemporaryFile) {
     Config c;
     c.account = "oyuncu";
     ASSERT_TRUE(save_config(c, path));
-    EXPECT_EQ(slurp(path), c.to_json());
+    EXPECT_EQ(read_text(path), c.to_json());
     EXPECT_FALSE(fs::exists(tmp.path / "gone" / "config.json.tmp"));
     EXPECT_EQ(load_config(path), c);
 
@@ -228,7 +214,7 @@ TEST(ConfigFile, SaveReplacesThroughTemporaryFile) {
     st.files = {{"x", "y"}};
     ASSERT_TRUE(save_state(st, tmp.path / "state.json"));
     EXPECT_EQ(load_state(tmp.path / "state.json"), st);
-    EXPECT_EQ(slurp(tmp.path / "state.json").back(), '}');
+    EXPECT_EQ(read_text(tmp.path / "state.json").back(), '}');
 }
 
 TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
@@ -242,7 +228,7 @@ TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
     ASSERT_FALSE(s);
     EXPECT_FALSE(s.error().message.empty());
     EXPECT_EQ(s.error().cause, nullptr);
-    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(read_text(path), "old");
     fs::remove(tmp.path / "config.json.tmp");
 
     // The rename cannot replace the target: the temporary file stays beside it.
@@ -251,8 +237,8 @@ TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
     spit(state / "inside", "keep");
     auto r = save_state(State{}, state);
     ASSERT_FALSE(r);
-    EXPECT_EQ(slurp(state / "inside"), "keep");
-    EXPECT_EQ(slurp(tmp.path / "state.json.tmp"), State{}.to_json());
+    EXPECT_EQ(read_text(state / "inside"), "keep");
+    EXPECT_EQ(read_text(tmp.path / "state.json.tmp"), State{}.to_json());
     EXPECT_EQ(fs::is_directory(state), true);
 }
 
@@ -264,8 +250,8 @@ TEST(ConfigFile, KeepsRejectedBytesBeside) {
     auto c = load_config_keeping_bad(path);
     ASSERT_TRUE(c);
     EXPECT_EQ(*c, Config{});
-    EXPECT_EQ(slurp(tmp.path / "config.json.bad"), bad);
-    EXPECT_EQ(slurp(path), bad);  // rewriting it is the caller's step
+    EXPECT_EQ(read_text(tmp.path / "config.json.bad"), bad);
+    EXPECT_EQ(read_text(path), bad);  // rewriting it is the caller's step
 
     // A sound or missing file leaves no copy.
     fs::remove(tmp.path / "config.json.bad");
@@ -281,5 +267,5 @@ TEST(ConfigFile, KeepsRejectedBytesBeside) {
     spit(tmp.path / "config.json.bad" / "x", "x");
     auto e = load_config_keeping_bad(path);
     EXPECT_FALSE(e);
-    EXPECT_EQ(slurp(path), bad);
+    EXPECT_EQ(read_text(path), bad);
 }

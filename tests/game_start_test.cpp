@@ -15,22 +15,13 @@
 
 #include "launch/classicuo_exe.hpp"
 #include "launch/shard_icon.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "game-start-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

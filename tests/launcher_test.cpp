@@ -5,18 +5,14 @@
 #include <sstream>
 
 #include "lib/launcher.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using tarvex::testing::read_text;
 
 void spit(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
@@ -51,7 +47,7 @@ TEST_F(LauncherTest, FirstStartWritesConfigOnly) {
     ASSERT_TRUE(l) << l.error().message;
     EXPECT_EQ(l->paths.root, root_);
     for (const char* d : {"client", "ClassicUO", "cache", "logs"}) EXPECT_TRUE(fs::is_directory(root_ / d));
-    EXPECT_EQ(slurp(root_ / "config.json"), kAllNull);
+    EXPECT_EQ(read_text(root_ / "config.json"), kAllNull);
     EXPECT_FALSE(fs::exists(root_ / "state.json"));
     EXPECT_FALSE(fs::exists(root_ / "config.json.bad"));
     EXPECT_EQ(l->state, State{});
@@ -66,7 +62,7 @@ TEST_F(LauncherTest, EnvironmentOverridesReplaceStoredValues) {
     ASSERT_TRUE(l);
     EXPECT_FALSE(l->config.shard_host);
     EXPECT_FALSE(l->config.channel);
-    EXPECT_EQ(Config::from_json(slurp(root_ / "config.json"))->shard_host, std::nullopt);
+    EXPECT_EQ(Config::from_json(read_text(root_ / "config.json"))->shard_host, std::nullopt);
     EXPECT_EQ(l->uo_dir(), fs::path("/uo"));
     EXPECT_EQ(l->base_url(), "https://b//");
 
@@ -84,19 +80,19 @@ TEST_F(LauncherTest, EnvironmentOverridesReplaceStoredValues) {
     ASSERT_TRUE(l);
     EXPECT_EQ(l->config.shard_host, "127.0.0.1");
     EXPECT_FALSE(l->config.channel);
-    EXPECT_EQ(Config::from_json(slurp(root_ / "config.json"))->shard_host, "127.0.0.1");
+    EXPECT_EQ(Config::from_json(read_text(root_ / "config.json"))->shard_host, "127.0.0.1");
 }
 
 TEST_F(LauncherTest, StartRewritesConfigInFullForm) {
     write_config(R"(["/uo","ali"])");
     auto l = Launcher::load();
     ASSERT_TRUE(l);
-    EXPECT_EQ(slurp(root_ / "config.json"), (Config{"/uo", "ali", {}, {}, {}, {}}.to_json()));
+    EXPECT_EQ(read_text(root_ / "config.json"), (Config{"/uo", "ali", {}, {}, {}, {}}.to_json()));
 
     write_config(R"({"dil":"en","bilinmeyen":[1,{"x":2}]})");
     l = Launcher::load();
     ASSERT_TRUE(l);
-    EXPECT_EQ(slurp(root_ / "config.json"), (Config{{}, {}, {}, {}, {}, "en"}.to_json()));
+    EXPECT_EQ(read_text(root_ / "config.json"), (Config{{}, {}, {}, {}, {}, "en"}.to_json()));
     EXPECT_FALSE(fs::exists(root_ / "config.json.bad"));
 }
 
@@ -106,12 +102,12 @@ TEST_F(LauncherTest, RejectedConfigIsKeptAsBad) {
     auto l = Launcher::load();
     ASSERT_TRUE(l);
     EXPECT_EQ(l->config, Config{});
-    EXPECT_EQ(slurp(root_ / "config.json"), kAllNull);
-    EXPECT_EQ(slurp(root_ / "config.json.bad"), bad);
+    EXPECT_EQ(read_text(root_ / "config.json"), kAllNull);
+    EXPECT_EQ(read_text(root_ / "config.json.bad"), bad);
 
     // The next start reads the rewritten file and leaves the kept copy alone.
     ASSERT_TRUE(Launcher::load());
-    EXPECT_EQ(slurp(root_ / "config.json.bad"), bad);
+    EXPECT_EQ(read_text(root_ / "config.json.bad"), bad);
 }
 
 TEST_F(LauncherTest, DamagedStateReadsEmpty) {
@@ -120,7 +116,7 @@ TEST_F(LauncherTest, DamagedStateReadsEmpty) {
     auto l = Launcher::load();
     ASSERT_TRUE(l);
     EXPECT_EQ(l->state, State{});
-    EXPECT_EQ(slurp(root_ / "state.json"), R"({"files":null})");
+    EXPECT_EQ(read_text(root_ / "state.json"), R"({"files":null})");
 }
 
 TEST_F(LauncherTest, SaveWritesBothAndStopsAtConfig) {
@@ -129,8 +125,8 @@ TEST_F(LauncherTest, SaveWritesBothAndStopsAtConfig) {
     l->state.cuo_version = "1.1";
     l->config.account = "ali";
     ASSERT_TRUE(l->save());
-    EXPECT_EQ(slurp(root_ / "state.json"), l->state.to_json());
-    EXPECT_EQ(slurp(root_ / "config.json"), l->config.to_json());
+    EXPECT_EQ(read_text(root_ / "state.json"), l->state.to_json());
+    EXPECT_EQ(read_text(root_ / "config.json"), l->config.to_json());
 
     // Folder removed during a run: the save makes it again.
     fs::remove_all(root_);
@@ -138,13 +134,13 @@ TEST_F(LauncherTest, SaveWritesBothAndStopsAtConfig) {
     EXPECT_EQ(Launcher::load()->state.cuo_version, "1.1");
 
     // config.json cannot be replaced: state.json stays as it was.
-    const std::string before = slurp(root_ / "state.json");
+    const std::string before = read_text(root_ / "state.json");
     fs::remove(root_ / "config.json");
     fs::create_directory(root_ / "config.json");
     spit(root_ / "config.json" / "x", "x");
     l->state.cuo_version = "2.0";
     EXPECT_FALSE(l->save());
-    EXPECT_EQ(slurp(root_ / "state.json"), before);
+    EXPECT_EQ(read_text(root_ / "state.json"), before);
     EXPECT_TRUE(fs::exists(root_ / "config.json.tmp"));
     // And the start fails the same way.
     EXPECT_FALSE(Launcher::load());

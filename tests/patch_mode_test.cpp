@@ -9,28 +9,16 @@
 #include "lib/launcher.hpp"
 #include "lib/manifest.hpp"
 #include "sync/patch_mode.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-patchmode-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
-void write_file(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
+using tarvex::testing::write_text;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
@@ -81,7 +69,7 @@ TEST(RemoveInstalledFiles, TopLevelPlainFilesOnlyAnyCase) {
         fs::create_directories(client);
         for (const std::string& p : c.present) {
             if (p.back() == '/') fs::create_directories(client / p);
-            else write_file(client / p, "x");
+            else write_text(client / p, "x");
         }
         EXPECT_EQ(remove_installed_files(client, c.names), c.removed) << c.what;
         EXPECT_EQ(names_in(client), c.left) << c.what;
@@ -93,7 +81,7 @@ TEST(RemoveInstalledFiles, TopLevelPlainFilesOnlyAnyCase) {
 TEST(RemoveInstalledFiles, NeverFollowsALinkIntoAnotherFolder) {
     TempDir tmp;
     const fs::path client = tmp.path / "client";
-    write_file(tmp.path / "uo" / "art.mul", "player's file");
+    write_text(tmp.path / "uo" / "art.mul", "player's file");
     fs::create_directories(client);
     fs::create_hard_link(tmp.path / "uo" / "art.mul", client / "art.mul");
     fs::create_symlink(tmp.path / "uo" / "art.mul", client / "artidx.mul");
@@ -126,16 +114,16 @@ TEST(ApplyPatchMode, ModeChangesAndTheirEffects) {
     for (const auto& c : cases) {
         TempDir tmp;
         const fs::path uo = tmp.path / "uo";
-        write_file(uo / "Hues.mul", fp_content);
+        write_text(uo / "Hues.mul", fp_content);
         Launcher launcher;
         launcher.paths.root = tmp.path / "data";
         launcher.state.patch_mode = c.recorded;
         launcher.state.files = {{"art.mul", std::string(64, '0')}};
         launcher.state.base_from = uo.string();
         const fs::path client = launcher.paths.client_dir();
-        write_file(client / "art.mul", "a");
-        write_file(client / "verdata.mul", "v");
-        write_file(client / "tiledata.mul", "t");
+        write_text(client / "art.mul", "a");
+        write_text(client / "verdata.mul", "v");
+        write_text(client / "tiledata.mul", "t");
         Manifest m;
         m.patch = {patch("art.mul")};
         if (c.has_verdata) {
@@ -163,10 +151,10 @@ TEST(ApplyPatchMode, ModeChangesAndTheirEffects) {
 TEST(ChoosePatchMode, ChangesNothingButTheFingerprintCache) {
     TempDir tmp;
     const std::string fp_content = "verdata fingerprint";
-    write_file(tmp.path / "uo" / "hues.mul", fp_content);
+    write_text(tmp.path / "uo" / "hues.mul", fp_content);
     Launcher launcher;
     launcher.paths.root = tmp.path / "data";
-    write_file(launcher.paths.client_dir() / "art.mul", "a");
+    write_text(launcher.paths.client_dir() / "art.mul", "a");
     Manifest m;
     m.patch = {patch("art.mul")};
     m.verdata = VerdataSet{{FileFp{"hues.mul", fp_content.size(), sha256_hex(fp_content)}}, {patch("verdata.mul")}};

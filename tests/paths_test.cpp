@@ -4,23 +4,14 @@
 #include <fstream>
 
 #include "lib/paths.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "tarvex-paths-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 void set_env(const char* name, const char* value) {
     if (value) setenv(name, value, 1);

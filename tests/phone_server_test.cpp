@@ -17,6 +17,7 @@
 #include "phone/lan_address.hpp"
 #include "phone/phone_request.hpp"
 #include "phone/phone_server.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 using namespace std::chrono_literals;
@@ -24,22 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-phone-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
-void write_file(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
+using tarvex::testing::write_text;
 
 // Seconds the test moves by hand; shared with the server's threads.
 struct FakeClock {
@@ -130,12 +118,12 @@ struct Served {
     std::string token;
 
     Served() {
-        write_file(dir.path / "secret", "outside");
-        write_file(client / "ten", TEN);
-        write_file(client / "empty", "");
-        write_file(client / "maps" / "map0.mul", "map-zero");
-        write_file(client / "\xC4\x9F\xC3\xBC.mul", "turkish");
-        write_file(client / "big", std::string(1 << 20, 'b') + "tail");
+        write_text(dir.path / "secret", "outside");
+        write_text(client / "ten", TEN);
+        write_text(client / "empty", "");
+        write_text(client / "maps" / "map0.mul", "map-zero");
+        write_text(client / "\xC4\x9F\xC3\xBC.mul", "turkish");
+        write_text(client / "big", std::string(1 << 20, 'b') + "tail");
     }
     void add_sparse(const std::string& name, std::uintmax_t size) const {
         std::ofstream(client / name, std::ios::binary).close();
@@ -320,9 +308,9 @@ TEST(PhoneServer, FilesChangedAfterTheListing) {
     s.start();
     fs::remove(s.client / "maps" / "map0.mul");
     EXPECT_EQ(s.get("f/maps/map0.mul"), NOT_FOUND);
-    write_file(s.client / "ten", "0123456789abc");
+    write_text(s.client / "ten", "0123456789abc");
     EXPECT_EQ(s.get("f/ten"), head_200(13) + "0123456789abc");
-    write_file(s.client / "ten", "01");
+    write_text(s.client / "ten", "01");
     EXPECT_EQ(s.get("f/ten", "Range: bytes=5-\r\n"), head_416(2));
     // A FIFO in place of a listed file must not hold the connection thread.
     fs::remove(s.client / "empty");

@@ -7,32 +7,20 @@
 
 #include "platform/link_or_copy.hpp"
 #include "platform/path_text.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-platform-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 void write_file(const fs::path& p, const std::string& data) {
     std::ofstream(p, std::ios::binary) << data;
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tarvex::testing::read_text;
 
 }  // namespace
 
@@ -68,8 +56,8 @@ TEST(LinkOrCopy, LinksOnOneVolumeAndNeverWritesThroughAnExistingTarget) {
     auto again = platform::link_or_copy(dir.path / "src", dir.path / "other");
     ASSERT_FALSE(again.has_value());
     EXPECT_FALSE(again.error().message.empty());
-    EXPECT_EQ(read_file(dir.path / "other"), "other");
-    EXPECT_EQ(read_file(dir.path / "src"), "base");
+    EXPECT_EQ(read_text(dir.path / "other"), "other");
+    EXPECT_EQ(read_text(dir.path / "src"), "base");
 }
 
 TEST(LinkOrCopy, CopiesWhenTheLinkIsRefused) {
@@ -87,6 +75,6 @@ TEST(LinkOrCopy, CopiesWhenTheLinkIsRefused) {
     ASSERT_TRUE(placed.has_value()) << placed.error().message;
     EXPECT_EQ(*placed, platform::Placement::copy);
     std::error_code ec;
-    EXPECT_EQ(read_file(dir.path / "dst"), "content");
+    EXPECT_EQ(read_text(dir.path / "dst"), "content");
     fs::remove_all(other, ec);
 }

@@ -18,6 +18,7 @@
 #include "support/update_server.hpp"
 #include "sync/rebuild_file.hpp"
 #include "sync/update_plan.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 using namespace tarvex::testing;
@@ -35,22 +36,9 @@ std::string pseudo_random(std::size_t n, std::uint64_t seed) {
     return out;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "tarvex-rebuild-net-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
-void write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using tarvex::testing::write_text;
 
 std::string read(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -63,7 +51,7 @@ struct Published {
     Manifest manifest;
 
     explicit Published(const std::string& content) {
-        write(src.path / "data/art.mul", content);
+        write_text(src.path / "data/art.mul", content);
         const std::string json = server.publish(src.path).dump();
         auto m = Manifest::from_json(json);
         if (!m) ADD_FAILURE() << m.error().message;
@@ -92,7 +80,7 @@ TEST(RebuildFromServer, ChangedInAFewPlacesFetchesOnlyChangedChunks) {
     Published pub(fresh);
     ASSERT_EQ(pub.manifest.patch.size(), 1u);
     const PatchFile& file = pub.manifest.patch[0];
-    write(pub.client.path / "data/art.mul", old);
+    write_text(pub.client.path / "data/art.mul", old);
 
     const auto held = chunk_index(std::span(reinterpret_cast<const unsigned char*>(old.data()), old.size()));
     const auto missing = missing_chunks(file.chunks, held);
@@ -124,7 +112,7 @@ TEST(RebuildFromServer, DamagedChunkLeavesTheTargetUntouched) {
     const std::string fresh = pseudo_random(3 << 20, 4);
     const std::string old = pseudo_random(2 << 20, 5);
     Published pub(fresh);
-    write(pub.client.path / "data/art.mul", old);
+    write_text(pub.client.path / "data/art.mul", old);
     pub.server.fault("chunks/*", {{{"corrupt", "content"}}});
 
     const SyncClient client = SyncClient::for_base(pub.server.base_url());

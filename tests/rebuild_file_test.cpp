@@ -18,6 +18,7 @@
 #include "chunk/fastcdc.hpp"
 #include "chunk/hex.hpp"
 #include "sync/rebuild_file.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
@@ -42,17 +43,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-rebuild-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 void write_file(const fs::path& p, const Bytes& data) {
     fs::create_directories(p.parent_path());

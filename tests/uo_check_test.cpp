@@ -10,23 +10,14 @@
 #include "lib/manifest.hpp"
 #include "lib/uo_check.hpp"
 #include "lib/uo_files.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-uocheck-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 // Sparse, so gigabyte folders cost no disk.
 void make_file(const fs::path& p, std::uint64_t size) {

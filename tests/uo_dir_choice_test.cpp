@@ -7,33 +7,17 @@
 
 #include "lib/config.hpp"
 #include "lib/uo_dir_choice.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-uodir-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
-void write_file(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tarvex::testing::write_text;
+using tarvex::testing::read_text;
 
 Launcher launcher_at(const fs::path& root) {
     Launcher l;
@@ -46,7 +30,7 @@ Launcher launcher_at(const fs::path& root) {
 
 TEST(SetUoDir, AFolderThatPassesIsStoredAndWritten) {
     TempDir data, uo;
-    for (auto name : REQUIRED_UO_FILES) write_file(uo.path / std::string(name), "x");
+    for (auto name : REQUIRED_UO_FILES) write_text(uo.path / std::string(name), "x");
     Launcher l = launcher_at(data.path);
 
     auto check = l.set_uo_dir(uo.path);
@@ -60,8 +44,8 @@ TEST(SetUoDir, AFolderThatPassesIsStoredAndWritten) {
 
 TEST(SetUoDir, AFolderThatFailsChangesNothing) {
     TempDir data, uo;
-    write_file(uo.path / "anim.mul", "x");
-    write_file(data.path / "config.json", "earlier bytes");
+    write_text(uo.path / "anim.mul", "x");
+    write_text(data.path / "config.json", "earlier bytes");
     Launcher l = launcher_at(data.path);
     l.config.uo_dir = "/old/choice";
 
@@ -70,12 +54,12 @@ TEST(SetUoDir, AFolderThatFailsChangesNothing) {
     EXPECT_FALSE(check->ok);
     EXPECT_EQ(check->missing.size(), 8u);
     EXPECT_EQ(l.config.uo_dir, "/old/choice");
-    EXPECT_EQ(read_file(data.path / "config.json"), "earlier bytes");
+    EXPECT_EQ(read_text(data.path / "config.json"), "earlier bytes");
 }
 
 TEST(SetUoDir, TheManifestsRequiredListDecides) {
     TempDir data, uo;
-    write_file(uo.path / "Custom.mul", "x");
+    write_text(uo.path / "Custom.mul", "x");
     Manifest m;
     m.base.required = {"custom.mul"};
     Launcher l = launcher_at(data.path);
@@ -91,8 +75,8 @@ TEST(SetUoDir, TheManifestsRequiredListDecides) {
 
 TEST(SetUoDir, AFailedWriteIsReturnedAndTheChoiceKeptInMemory) {
     TempDir data, uo;
-    for (auto name : REQUIRED_UO_FILES) write_file(uo.path / std::string(name), "x");
-    write_file(data.path / "blocker", "a file, not a folder");
+    for (auto name : REQUIRED_UO_FILES) write_text(uo.path / std::string(name), "x");
+    write_text(data.path / "blocker", "a file, not a folder");
     Launcher l = launcher_at(data.path / "blocker" / "root");
 
     auto check = l.set_uo_dir(uo.path);

@@ -10,6 +10,7 @@
 #include "chunk/fastcdc.hpp"
 #include "chunk/hex.hpp"
 #include "sync/update_plan.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
@@ -28,17 +29,7 @@ Bytes random_bytes(std::size_t n, std::uint64_t seed) {
     return out;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-plan-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 void write_file(const fs::path& p, const Bytes& data) {
     fs::create_directories(p.parent_path());

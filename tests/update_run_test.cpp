@@ -23,6 +23,7 @@
 #include "support/update_server.hpp"
 #include "sync/progress.hpp"
 #include "sync/update_run.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 using tarvex::testing::UpdateServer;
@@ -31,17 +32,7 @@ using json = nlohmann::json;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-run-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 std::string random_bytes(std::size_t n, std::uint64_t seed) {
     std::mt19937_64 rng(seed);
@@ -58,10 +49,7 @@ void write_file(const fs::path& p, const std::string& data) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tarvex::testing::read_text;
 
 // Every entry below `root`: files by content hash, links by target, folders.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
@@ -70,7 +58,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
         const std::string rel = it->path().lexically_relative(root).string();
         if (it->is_symlink()) out[rel] = "link " + fs::read_symlink(it->path()).string();
         else if (it->is_directory()) out[rel] = "dir";
-        else out[rel] = sha256_hex(read_file(it->path()));
+        else out[rel] = sha256_hex(read_text(it->path()));
     }
     return out;
 }
@@ -199,7 +187,7 @@ protected:
     }
 
     json verdata_option(bool met) {
-        const std::string hues = read_file(uo / "hues.mul");
+        const std::string hues = read_text(uo / "hues.mul");
         return {{"src", verdata_src.string()},
                 {"requires", json::array({{{"path", "hues.mul"},
                                            {"size", hues.size()},
@@ -210,7 +198,7 @@ protected:
 
     fs::path client(const std::string& rel) const { return launcher.paths.client_dir() / rel; }
 
-    json state_on_disk() const { return json::parse(read_file(launcher.paths.state_path())); }
+    json state_on_disk() const { return json::parse(read_text(launcher.paths.state_path())); }
 };
 
 }  // namespace
@@ -258,7 +246,7 @@ TEST_F(UpdateRun, FreshInstall) {
 
     // The installed client.
     for (const char* rel : {"art.mul", "tiledata.mul", "Data/patched.bin"})
-        EXPECT_EQ(read_file(client(rel)), read_file(src / rel)) << rel;
+        EXPECT_EQ(read_text(client(rel)), read_text(src / rel)) << rel;
     EXPECT_FALSE(same_inode(client("art.mul"), uo / "art.mul"));
     EXPECT_TRUE(same_inode(client("anim.mul"), uo / "anim.mul"));
     EXPECT_TRUE(same_inode(client("Data/sub/thing.bin"), uo / "Data" / "sub" / "thing.bin"));
@@ -315,7 +303,7 @@ TEST_F(UpdateRun, DeltaReleaseFetchesOnlyTheChangedChunks) {
     ASSERT_TRUE(run().has_value());
     recorder.take();
 
-    std::string art = read_file(src / "art.mul");
+    std::string art = read_text(src / "art.mul");
     for (std::size_t i = 0; i < 32; ++i) art[300000 + i] ^= 0x33;
     write_file(src / "art.mul", art);
     const json manifest = publish({{"generated", "fixture-2"}});
@@ -331,7 +319,7 @@ TEST_F(UpdateRun, DeltaReleaseFetchesOnlyTheChangedChunks) {
     EXPECT_EQ(patch_reports.back(), (Progress{"patch", "1 dosya güncellendi", total, total}));
     for (std::size_t i = 0; i + 1 < patch_reports.size(); ++i) EXPECT_EQ(patch_reports[i].label, "art.mul");
 
-    EXPECT_EQ(read_file(client("art.mul")), art);
+    EXPECT_EQ(read_text(client("art.mul")), art);
     const auto log = server.log();
     EXPECT_GE(chunk_requests(log), 1);
     EXPECT_LT(chunk_requests(log), static_cast<int>(manifest["patch"][1]["chunks"].size()));
@@ -354,7 +342,7 @@ TEST_F(UpdateRun, PatchModeSwitchBothWays) {
     EXPECT_EQ(launcher.state.patch_mode, "verdata");
     EXPECT_EQ(state_on_disk()["patch_mode"], "verdata");
     EXPECT_EQ(state_on_disk()["files"].size(), 1u);
-    EXPECT_EQ(read_file(client("verdata.mul")), read_file(verdata_src / "verdata.mul"));
+    EXPECT_EQ(read_text(client("verdata.mul")), read_text(verdata_src / "verdata.mul"));
     EXPECT_FALSE(fs::exists(client("tiledata.mul")));
     EXPECT_TRUE(same_inode(client("art.mul"), uo / "art.mul"));  // the player's art.mul, linked
     EXPECT_TRUE(same_inode(client("ArtLegacyMUL.uop"), uo / "ArtLegacyMUL.uop"));
@@ -373,16 +361,16 @@ TEST_F(UpdateRun, PatchModeSwitchBothWays) {
     EXPECT_FALSE(fs::exists(client("ArtLegacyMUL.uop")));
     EXPECT_FALSE(same_inode(client("art.mul"), uo / "art.mul"));
     for (const char* rel : {"art.mul", "tiledata.mul", "Data/patched.bin"})
-        EXPECT_EQ(read_file(client(rel)), read_file(src / rel)) << rel;
-    EXPECT_EQ(read_file(uo / "art.mul"), uo_art);
+        EXPECT_EQ(read_text(client(rel)), read_text(src / rel)) << rel;
+    EXPECT_EQ(read_text(uo / "art.mul"), uo_art);
 }
 
 TEST_F(UpdateRun, FailureInTheMiddleOfTheRebuildKeepsEarlierFilesAndSavesNothing) {
     publish();
     ASSERT_TRUE(run().has_value());
     recorder.take();
-    const std::string state_before = read_file(launcher.paths.state_path());
-    const std::string config_before = read_file(launcher.paths.config_path());
+    const std::string state_before = read_text(launcher.paths.state_path());
+    const std::string config_before = read_text(launcher.paths.config_path());
     // Every save replaces the file by a rename, so an untouched file keeps its inode.
     const ino_t state_inode = inode_of(launcher.paths.state_path());
     const ino_t config_inode = inode_of(launcher.paths.config_path());
@@ -398,9 +386,9 @@ TEST_F(UpdateRun, FailureInTheMiddleOfTheRebuildKeepsEarlierFilesAndSavesNothing
     auto failed = run();
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().message.starts_with("parça bozuk indi: " + bad)) << failed.error().message;
-    EXPECT_EQ(read_file(client("Data/patched.bin")), patched);
-    EXPECT_EQ(read_file(launcher.paths.state_path()), state_before);
-    EXPECT_EQ(read_file(launcher.paths.config_path()), config_before);
+    EXPECT_EQ(read_text(client("Data/patched.bin")), patched);
+    EXPECT_EQ(read_text(launcher.paths.state_path()), state_before);
+    EXPECT_EQ(read_text(launcher.paths.config_path()), config_before);
     EXPECT_EQ(inode_of(launcher.paths.state_path()), state_inode);
     EXPECT_EQ(inode_of(launcher.paths.config_path()), config_inode);
     EXPECT_EQ(launcher.state.files.at("Data/patched.bin"), manifest["patch"][0]["sha256"]);  // in memory only
@@ -413,7 +401,7 @@ TEST_F(UpdateRun, FailureInTheMiddleOfTheRebuildKeepsEarlierFilesAndSavesNothing
     ASSERT_TRUE(retried.has_value()) << retried.error().chain();
     const auto patch_reports = of_phase(recorder.take(), "patch");
     EXPECT_EQ(patch_reports.back().label, "1 dosya güncellendi");
-    EXPECT_EQ(read_file(client("tiledata.mul")), read_file(src / "tiledata.mul"));
+    EXPECT_EQ(read_text(client("tiledata.mul")), read_text(src / "tiledata.mul"));
     EXPECT_EQ(state_on_disk()["manifest_generated"], "fixture-2");
 }
 
@@ -422,7 +410,7 @@ TEST_F(UpdateRun, RepairFindsADamagedFileOfTheRightSize) {
     ASSERT_TRUE(run().has_value());
     recorder.take();
 
-    std::string damaged = read_file(client("tiledata.mul"));
+    std::string damaged = read_text(client("tiledata.mul"));
     damaged[1234] ^= 1;
     write_file(client("tiledata.mul"), damaged);  // same size, recorded hash still matches
     server.clear_log();
@@ -440,7 +428,7 @@ TEST_F(UpdateRun, RepairFindsADamagedFileOfTheRightSize) {
     EXPECT_EQ(phases(std::vector<Progress>(reports.begin() + 3, reports.end())),
               (std::vector<std::string>{"manifest", "base", "patch", "ready"}));
     EXPECT_EQ(of_phase(reports, "patch").back().label, "1 dosya güncellendi");
-    EXPECT_EQ(read_file(client("tiledata.mul")), read_file(src / "tiledata.mul"));
+    EXPECT_EQ(read_text(client("tiledata.mul")), read_text(src / "tiledata.mul"));
     EXPECT_EQ(server.log().count("live/manifest.json"), 2);
     EXPECT_EQ(state_on_disk()["files"].size(), 3u);
 
@@ -510,7 +498,7 @@ TEST_F(UpdateRun, RepairAfterAPatchModeChangeCountsTheWholeNewSet) {
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports[0], (Progress{"patch", "Denetleniyor: verdata.mul", 0, 1}));
     EXPECT_FALSE(fs::exists(client("tiledata.mul")));
-    EXPECT_EQ(read_file(client("verdata.mul")), read_file(verdata_src / "verdata.mul"));
+    EXPECT_EQ(read_text(client("verdata.mul")), read_text(verdata_src / "verdata.mul"));
     EXPECT_EQ(state_on_disk()["patch_mode"], "verdata");
 }
 
@@ -523,14 +511,14 @@ TEST_F(UpdateRun, ANewFolderNeverStandsInForAMissingPatchFile) {
     // chosen after the client's patched copy went missing.
     const fs::path other = tmp.path / "Other UO";
     fs::copy(uo, other, fs::copy_options::recursive);
-    write_file(other / "tiledata.mul", random_bytes(read_file(src / "tiledata.mul").size(), 902));
+    write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 902));
     const auto other_before = snapshot(other);
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
 
     auto result = run();
     ASSERT_TRUE(result.has_value()) << result.error().chain();
-    EXPECT_EQ(sha256_hex(read_file(client("tiledata.mul"))), sha256_hex(read_file(src / "tiledata.mul")));
+    EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), sha256_hex(read_text(src / "tiledata.mul")));
     EXPECT_FALSE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
     EXPECT_EQ(snapshot(other), other_before);
 }
@@ -542,7 +530,7 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
 
     const fs::path other = tmp.path / "Other UO";
     fs::copy(uo, other, fs::copy_options::recursive);
-    write_file(other / "tiledata.mul", random_bytes(read_file(src / "tiledata.mul").size(), 903));
+    write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 903));
     const auto other_before = snapshot(other);
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
@@ -559,7 +547,7 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     server.clear_faults();
     auto result = run();
     ASSERT_TRUE(result.has_value()) << result.error().chain();
-    EXPECT_EQ(sha256_hex(read_file(client("tiledata.mul"))), sha256_hex(read_file(src / "tiledata.mul")));
+    EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), sha256_hex(read_text(src / "tiledata.mul")));
     EXPECT_EQ(snapshot(other), other_before);
 }
 

@@ -15,6 +15,7 @@
 #include "chunk/hex.hpp"
 #include "support/update_server.hpp"
 #include "sync/sync_client.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 using namespace tarvex::testing;
@@ -35,10 +36,7 @@ std::string pseudo_random(std::size_t n, std::uint64_t seed) {
     return out;
 }
 
-void write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using tarvex::testing::write_text;
 
 std::string read(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -63,14 +61,7 @@ std::string unzstd(const std::string& packed) {
     return out;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "tarvex-src-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using TempDir = tarvex::testing::TempFolder;
 
 }  // namespace
 
@@ -84,7 +75,7 @@ TEST(UpdateServerFixture, PublishesChunksCutWhereTheLauncherCuts) {
         {"tiny.txt", "hello\n"},
         {"empty.bin", ""},
     };
-    for (const auto& [rel, bytes] : files) write(src.path / rel, bytes);
+    for (const auto& [rel, bytes] : files) write_text(src.path / rel, bytes);
 
     auto server = UpdateServer::start();
     const auto manifest = server.publish(src.path, {{"generated", "g-1"}});

@@ -8,6 +8,7 @@
 
 #include "support/zip_builder.hpp"
 #include "sync/zip_extract.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 using tarvex::testing::write_zip;
@@ -16,22 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-zip-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = tarvex::testing::TempFolder;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tarvex::testing::read_text;
 
 // Every path below `root`, relative, links not followed.
 std::set<std::string> tree(const fs::path& root) {
@@ -103,8 +91,8 @@ TEST(ExtractZip, WritesNothingOutsideTheDestination) {
                                                     "ClassicUO/ok/inside.txt", "ClassicUO/also.txt", "ClassicUO/lnk",
                                                     "ClassicUO/lnk/through.txt"}));
     EXPECT_FALSE(fs::is_symlink(dest / "lnk"));
-    EXPECT_EQ(read_file(dest / "ok" / "inside.txt"), "fine");
-    EXPECT_EQ(read_file(dest / "also.txt"), "fine too");
+    EXPECT_EQ(read_text(dest / "ok" / "inside.txt"), "fine");
+    EXPECT_EQ(read_text(dest / "also.txt"), "fine too");
     EXPECT_FALSE(fs::exists("/abs"));
 }
 
@@ -113,7 +101,7 @@ TEST(ExtractZip, SkipsANameWithANulCharacter) {
     const fs::path archive = tmp.path / "nul.zip";
     write_zip(archive, {{"aQQQb", "hidden"}, {"ok.txt", "fine"}});
     // Put the NUL into both the local and the central header's name.
-    std::string bytes = read_file(archive);
+    std::string bytes = read_text(archive);
     for (std::size_t at = bytes.find("aQQQb"); at != std::string::npos; at = bytes.find("aQQQb", at))
         bytes[at + 1] = '\0';
     { std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes; }
@@ -141,8 +129,8 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
                        });
     ASSERT_TRUE(extract_zip(archive, dest).has_value());
     EXPECT_TRUE(fs::is_directory(dest / "empty" / "deep"));
-    EXPECT_EQ(read_file(dest / "settings.json"), "{\"keep\":1}");
-    EXPECT_EQ(read_file(dest / "old.dll"), "new");
+    EXPECT_EQ(read_text(dest / "settings.json"), "{\"keep\":1}");
+    EXPECT_EQ(read_text(dest / "old.dll"), "new");
     auto perms = [&](const char* name) { return fs::status(dest / name).permissions(); };
     EXPECT_NE(perms("ClassicUO.exe") & fs::perms::owner_exec, fs::perms::none);
     EXPECT_NE(perms("tool.sh") & fs::perms::owner_exec, fs::perms::none);
@@ -150,7 +138,7 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
     EXPECT_EQ(perms("shared.dll") & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
     // A second install over the first rewrites even files the archive made read-only.
     ASSERT_TRUE(extract_zip(archive, dest).has_value());
-    EXPECT_EQ(read_file(dest / "data.bin"), "data");
+    EXPECT_EQ(read_text(dest / "data.bin"), "data");
 }
 
 TEST(ExtractZip, DamagedArchivesFail) {
@@ -167,7 +155,7 @@ TEST(ExtractZip, DamagedArchivesFail) {
     // never looks like a finished one.
     const fs::path archive = tmp.path / "crc.zip";
     write_zip(archive, {{"bin/ClassicUO.exe", "MZ"}, {"a.txt", std::string(4096, 'a'), 0, true}});
-    std::string bytes = read_file(archive);
+    std::string bytes = read_text(archive);
     const auto at = bytes.find("aaaa");
     ASSERT_NE(at, std::string::npos) << "expected stored content";
     bytes[at + 100] = 'b';

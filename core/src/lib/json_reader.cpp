@@ -588,20 +588,7 @@ Status Reader::skip_value() {
         case 't': ++pos_; return parse_ident("rue");
         case 'f': ++pos_; return parse_ident("alse");
         case '"': ++pos_; return parse_string(nullptr, false);
-        case '[': {
-            if (auto s = enter(); !s) return s;
-            Nest nest{depth_left_};
-            ++pos_;
-            bool first = true;
-            for (;;) {
-                auto more = next_element(first);
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                if (auto s = skip_value(); !s) return s;
-            }
-            ++pos_;
-            return {};
-        }
+        case '[': return read_seq([this] { return skip_value(); });
         case '{': {
             if (auto s = enter(); !s) return s;
             Nest nest{depth_left_};
