@@ -18,6 +18,7 @@
 #include "chunk/chunk_path.hpp"
 #include "chunk/chunk_sizes.hpp"
 #include "chunk/hex.hpp"
+#include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
 
 using namespace tarvex;
@@ -26,16 +27,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-std::string pseudo_random(std::size_t n, std::uint64_t seed) {
-    std::string out(n, '\0');
-    std::uint64_t x = seed;
-    for (auto& c : out) {
-        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-        c = static_cast<char>(x >> 56);
-    }
-    return out;
-}
 
 struct Chunk {
     std::string h;

@@ -21,6 +21,7 @@
 
 #include "chunk/hex.hpp"
 #include "lib/uo_check.hpp"
+#include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
 #include "support/temp_folder.hpp"
 
@@ -32,25 +33,10 @@ namespace {
 
 using TempDir = tarvex::testing::TempFolder;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvex::testing::read_text;
 
+using tarvex::testing::splitmix_bytes;
 using tarvex::testing::write_text;
-
-std::string pseudo_random(std::size_t n, std::uint64_t seed) {
-    std::string out(n, '\0');
-    std::uint64_t x = seed;
-    for (auto& c : out) {  // splitmix64
-        x += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = x;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        c = static_cast<char>(z ^ (z >> 31));
-    }
-    return out;
-}
 
 struct Outcome {
     std::string out, err;
@@ -184,8 +170,8 @@ struct Cli : ::testing::Test {
 
     void SetUp() override {
         for (auto name : tarvex::REQUIRED_UO_FILES) write_text(uo / std::string(name), "uo:" + std::string(name));
-        write_text(src / "art.mul", pseudo_random(200'000, 1));  // one chunk each: a fixed report order
-        write_text(src / "gumpart.mul", pseudo_random(3'000, 2));
+        write_text(src / "art.mul", splitmix_bytes(200'000, 1));  // one chunk each: a fixed report order
+        write_text(src / "gumpart.mul", splitmix_bytes(3'000, 2));
         manifest = server.publish(src, {{"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
         write_config({{"uo_dir", uo.string()}, {"base_url", server.base_url()}, {"account", " oyuncu "}});
     }
@@ -264,8 +250,8 @@ TEST_F(Cli, FirstUpdateThenUpToDate) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + FIRST_UPDATE_PROGRESS + "\nTamam.\n");
     for (const auto& [path, body] : std::map<std::string, std::string>{
-             {"art.mul", read_file(src / "art.mul")}, {"gumpart.mul", read_file(src / "gumpart.mul")}}) {
-        EXPECT_EQ(read_file(root / "client" / path), body) << path;
+             {"art.mul", read_text(src / "art.mul")}, {"gumpart.mul", read_text(src / "gumpart.mul")}}) {
+        EXPECT_EQ(read_text(root / "client" / path), body) << path;
     }
 
     r = cli("update");
@@ -296,11 +282,11 @@ TEST_F(Cli, StatusCountsWhatTheNextUpdateRebuilds) {
     EXPECT_EQ(stable(r.out), header() + "\nyayın fixture-1 · 0 dosya güncellenecek · 0 inecek · 0 yerelden\n\nTamam.\n");
 
     // A new release that appends to a file: its first chunks come from the local copy.
-    const std::string grown = pseudo_random(2'500'000, 9);
+    const std::string grown = splitmix_bytes(2'500'000, 9);
     write_text(src / "art.mul", grown);
     const json v1 = server.publish(src, {{"generated", "fixture-1"}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
     ASSERT_EQ(cli("update").code, 0);
-    write_text(src / "art.mul", grown + pseudo_random(10'000, 10));
+    write_text(src / "art.mul", grown + splitmix_bytes(10'000, 10));
     const json v2 = server.publish(src, {{"generated", "fixture-2"}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
     std::set<std::string> old_chunks;
     for (const auto& f : v1["patch"]) {
@@ -321,19 +307,19 @@ TEST_F(Cli, StatusCountsWhatTheNextUpdateRebuilds) {
     }
     ASSERT_GT(local, 0u);
     ASSERT_GT(download, 0u);
-    const std::string state_before = read_file(root / "state.json");
+    const std::string state_before = read_text(root / "state.json");
     r = cli("status");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + "\nyayın fixture-2 · 1 dosya güncellenecek · " + std::to_string(download) +
                                  " inecek · " + std::to_string(local) + " yerelden\n\nTamam.\n");
     // Status changes nothing on disk.
-    EXPECT_EQ(read_file(root / "client" / "art.mul"), grown);
-    EXPECT_EQ(read_file(root / "state.json"), state_before);
+    EXPECT_EQ(read_text(root / "client" / "art.mul"), grown);
+    EXPECT_EQ(read_text(root / "state.json"), state_before);
 }
 
 TEST_F(Cli, RepairRebuildsOneDamagedFile) {
     ASSERT_EQ(cli("update").code, 0);
-    std::string art = read_file(root / "client" / "art.mul");
+    std::string art = read_text(root / "client" / "art.mul");
     art[1000] ^= 1;
     write_text(root / "client" / "art.mul", art);
 
@@ -341,7 +327,7 @@ TEST_F(Cli, RepairRebuildsOneDamagedFile) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + REPAIR_PROGRESS + "\n1 bozuk dosya\n\nTamam.\n");
-    EXPECT_EQ(read_file(root / "client" / "art.mul"), read_file(src / "art.mul"));
+    EXPECT_EQ(read_text(root / "client" / "art.mul"), read_text(src / "art.mul"));
 }
 
 TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
@@ -351,7 +337,7 @@ TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(stable(r.out), header() + FIRST_UPDATE_PROGRESS + "\nTamam.\n");
 
-    const std::string settings = read_file(root / "ClassicUO" / "settings.json");
+    const std::string settings = read_text(root / "ClassicUO" / "settings.json");
     EXPECT_EQ(settings, "{\n"
                         "  \"clientversion\": \"7.0.15.1\",\n"
                         "  \"encryption\": 0,\n"
@@ -383,7 +369,7 @@ TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
     std::string log;
     for (int i = 0; i < 200 && log != expected_log; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        log = read_file(root / "logs" / "classicuo.log");
+        log = read_text(root / "logs" / "classicuo.log");
     }
     EXPECT_EQ(log, expected_log);
     EXPECT_TRUE(fs::exists(root / "ClassicUO" / "tarvex-icon.ico"));
@@ -431,7 +417,7 @@ TEST_F(Cli, ServerAndDataFaults) {
 
     // The served chunk decodes to other bytes: its first byte inverted.
     server.fault("chunks/*", {{{"corrupt", "content"}, {"times", -1}}});
-    std::string flipped = read_file(src / "art.mul");
+    std::string flipped = read_text(src / "art.mul");
     flipped[0] = static_cast<char>(flipped[0] ^ 0xFF);
     const std::string art_chunk = manifest["patch"][0]["chunks"][0]["h"];
     ASSERT_EQ(manifest["patch"][0]["path"], "art.mul");
@@ -448,11 +434,11 @@ TEST_F(Cli, AClosedOrAbsentOutputStreamChangesNothingButTheOutput) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(root / "client" / "art.mul"), read_file(src / "art.mul"));
+    EXPECT_EQ(read_text(root / "client" / "art.mul"), read_text(src / "art.mul"));
     std::string log;
     for (int i = 0; i < 200 && !log.ends_with("hata akışı\n"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        log = read_file(root / "logs" / "classicuo.log");
+        log = read_text(root / "logs" / "classicuo.log");
     }
     EXPECT_TRUE(log.starts_with("ClassicUO demo: 0 argüman")) << log;
     EXPECT_EQ(log.find("Tamam."), std::string::npos) << log;
@@ -463,7 +449,7 @@ TEST_F(Cli, AClosedOrAbsentOutputStreamChangesNothingButTheOutput) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(root / "client" / "gumpart.mul"), read_file(src / "gumpart.mul"));
+    EXPECT_EQ(read_text(root / "client" / "gumpart.mul"), read_text(src / "gumpart.mul"));
 }
 
 }  // namespace

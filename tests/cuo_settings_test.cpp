@@ -10,6 +10,7 @@
 
 #include "launch/shard_icon.hpp"
 #include "lib/manifest.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using tarvex::write_cuo_settings;
@@ -29,10 +30,7 @@ struct TempDir {
     }
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvex::testing::read_text;
 
 void write_file(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
@@ -63,7 +61,7 @@ struct Fixture : ::testing::Test {
     fs::path client = tmp.path / "client";
     fs::path settings = cuo / "settings.json";
     void SetUp() override { fs::create_directories(cuo); }
-    nlohmann::json written() const { return nlohmann::json::parse(read_file(settings)); }
+    nlohmann::json written() const { return nlohmann::json::parse(read_text(settings)); }
 };
 
 using CuoSettings = Fixture;
@@ -96,11 +94,11 @@ TEST_F(CuoSettings, FreshFileHoldsEveryKeyInByteOrderWithExactLayout) {
                                  "  \"use_verdata\": false,\n"
                                  "  \"username\": \"oyuncu\"\n"
                                  "}";
-    EXPECT_EQ(read_file(settings), expected);
+    EXPECT_EQ(read_text(settings), expected);
     EXPECT_FALSE(fs::exists(cuo / "settings.json.tmp"));
     EXPECT_FALSE(fs::exists(cuo / "settings.json.bad"));
 
-    const std::string logo = read_file(cuo / "tarvex-icon.png");
+    const std::string logo = read_text(cuo / "tarvex-icon.png");
     EXPECT_EQ(logo, std::string(reinterpret_cast<const char*>(tarvex::SHARD_ICON_PNG.data()),
                                 tarvex::SHARD_ICON_PNG.size()));
 }
@@ -138,7 +136,7 @@ TEST_F(CuoSettings, AccountAndHostAreTrimmedAndBlankMeansNone) {
         TempDir t;
         const auto dir = t.path / "ClassicUO";
         ASSERT_TRUE(write_cuo_settings(dir, client, full_manifest(), c.account, c.host));
-        const auto j = nlohmann::json::parse(read_file(dir / "settings.json"));
+        const auto j = nlohmann::json::parse(read_text(dir / "settings.json"));
         SCOPED_TRACE(c.account.value_or("<none>"));
         EXPECT_EQ(j["ip"], c.ip);
         if (c.username) {
@@ -156,7 +154,7 @@ TEST_F(CuoSettings, KeepsThePlayersKeysAndReplacesOnlyTheLaunchers) {
         "plugins":["x.dll"],"lang":"eng","username":"eski","saveaccount":true,"shard_icon":"old.png",
         "big":18446744073709551615,"neg":-42,"ratio":0.1,"port":"9999","Upper":1,"\u00e7":"ç"} )");
     ASSERT_TRUE(write_cuo_settings(cuo, client, full_manifest(), std::nullopt, std::nullopt));
-    const std::string text = read_file(settings);
+    const std::string text = read_text(settings);
     const auto j = nlohmann::json::parse(text);
     EXPECT_EQ(j["fps"], 144);
     EXPECT_TRUE(j["password"].is_null());
@@ -190,7 +188,7 @@ TEST_F(CuoSettings, AFileThatIsNotAnObjectIsKeptAsBadAndReplaced) {
         ASSERT_TRUE(write_cuo_settings(cuo, client, full_manifest(), std::nullopt, std::nullopt));
         const auto j = written();
         EXPECT_EQ(j["fps"], 60);  // started from an empty object
-        EXPECT_EQ(read_file(cuo / "settings.json.bad"), bytes);
+        EXPECT_EQ(read_text(cuo / "settings.json.bad"), bytes);
         fs::remove(cuo / "settings.json.bad");
     }
 }
@@ -243,7 +241,7 @@ TEST_F(CuoSettings, KeepingTheBadCopyFailsTheCallWithoutLosingTheFile) {
     fs::create_directories(cuo / "settings.json.bad" / "x");
     auto r = write_cuo_settings(cuo, client, full_manifest(), std::nullopt, std::nullopt);
     ASSERT_FALSE(r);
-    EXPECT_EQ(read_file(settings), "[1]");
+    EXPECT_EQ(read_text(settings), "[1]");
 }
 
 }  // namespace

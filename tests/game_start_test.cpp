@@ -23,10 +23,7 @@ namespace {
 
 using TempDir = tarvex::testing::TempFolder;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvex::testing::read_text;
 
 void touch(const fs::path& p) {
     fs::create_directories(p.parent_path());
@@ -79,7 +76,7 @@ struct StartClassicUo : ::testing::Test {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::string log;
         while (std::chrono::steady_clock::now() < until) {
-            log = read_file(logs / "classicuo.log");
+            log = read_text(logs / "classicuo.log");
             if (log.find(last_line) != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -105,7 +102,7 @@ TEST_F(StartClassicUo, LogWorkingFolderArgumentsAndDescriptors) {
     const std::string log = wait_for_log("done\n");
     EXPECT_EQ(log, "cwd " + fs::canonical(cuo).string() +
                        "\nargc 1\nfds 0 1 2\nsigpipe default\nto stderr\nto stdout again\ndone\n");
-    EXPECT_EQ(read_file(cuo / "tarvex-icon.ico"),
+    EXPECT_EQ(read_text(cuo / "tarvex-icon.ico"),
               std::string(reinterpret_cast<const char*>(tarvex::SHARD_ICON_ICO.data()),
                           tarvex::SHARD_ICON_ICO.size()));
 

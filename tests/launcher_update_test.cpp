@@ -14,6 +14,7 @@
 #include "platform/updater/updater.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/release_server.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tarvex {
 namespace {
@@ -25,10 +26,7 @@ using testing::TestSigner;
 
 std::vector<unsigned char> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvex::testing::read_text;
 
 // One launcher with a fixture feed, a stand-in executable and a shell that
 // records what the commands do with it.
@@ -86,7 +84,7 @@ struct Rig {
         return n;
     }
     void expect_untouched() {
-        EXPECT_EQ(read_file(exe), "old program");
+        EXPECT_EQ(read_text(exe), "old program");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
         EXPECT_TRUE(restarts.empty());
         EXPECT_TRUE(exits.empty());
@@ -160,7 +158,7 @@ TEST(LauncherUpdateApply, InstallsTheVerifiedReleaseAndRestarts) {
     auto reply = launcher_update_apply(rig.app);
     EXPECT_FALSE(reply.has_value()) << (reply && !*reply ? reply->error().message : "answered");
 
-    EXPECT_EQ(read_file(rig.exe), rig.new_program);
+    EXPECT_EQ(read_text(rig.exe), rig.new_program);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.dir.path), {}), 1);
     EXPECT_EQ(rig.restarts, (std::vector<std::string>{rig.exe.string()}));
     EXPECT_EQ(rig.exits, (std::vector<int>{0}));
@@ -264,7 +262,7 @@ TEST(LauncherUpdateApply, FailingEventsChangeNothing) {
     rig.offer("0.3.17", rig.good_signature());
     auto reply = launcher_update_apply(rig.app);
     EXPECT_FALSE(reply.has_value());
-    EXPECT_EQ(read_file(rig.exe), rig.new_program);
+    EXPECT_EQ(read_text(rig.exe), rig.new_program);
     EXPECT_EQ(rig.exits, (std::vector<int>{0}));
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/webview/folder_dialog.hpp"
 #include "platform/webview/shell.hpp"
 #include "support/fixture_process.hpp"
+#include "support/page_eval.hpp"
 #include "support/temp_folder.hpp"
 #include "support/update_server.hpp"
 #include "support/xvfb.hpp"
@@ -121,45 +123,10 @@ struct PageWindow : ::testing::Test {
         return s ? s->view : nullptr;
     }
 
-    template <class Pred>
-    bool pump_until(Pred done, int ms = 30000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    bool pump_until(const std::function<bool()>& done, int ms = 30000) { return tarvex::testing::pump_until(done, ms); }
 
     // `body` run as an async function in the page; its result as JSON text.
-    std::string eval(const std::string& body) {
-        struct Out {
-            bool done = false;
-            std::string text;
-        } out;
-        const std::string fn = "try { return JSON.stringify(await (async () => " + body +
-                               ")()); } catch (e) { return JSON.stringify('THROWN: ' + (typeof e === 'string' ? e : String(e && e.message || e))); }";
-        webkit_web_view_call_async_javascript_function(
-            view(), fn.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-            [](GObject* src, GAsyncResult* res, gpointer data) {
-                auto* o = static_cast<Out*>(data);
-                GError* err = nullptr;
-                JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
-                if (!v) {
-                    o->text = std::string("EVAL ERROR: ") + (err ? err->message : "?");
-                    if (err) g_error_free(err);
-                } else {
-                    char* s = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_string(v);
-                    o->text = s ? s : "undefined";
-                    g_free(s);
-                    g_object_unref(v);
-                }
-                o->done = true;
-            },
-            &out);
-        if (!pump_until([&] { return out.done; })) return "TIMEOUT";
-        return out.text;
-    }
+    std::string eval(const std::string& body) { return tarvex::testing::page_eval(view(), body, 30000); }
 
     std::string text_of(const std::string& id) {
         return eval("(document.getElementById('" + id + "') || {}).textContent");

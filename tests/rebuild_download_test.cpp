@@ -15,6 +15,7 @@
 #include "chunk/chunk_index.hpp"
 #include "chunk/chunk_path.hpp"
 #include "lib/manifest.hpp"
+#include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
 #include "sync/rebuild_file.hpp"
 #include "sync/update_plan.hpp"
@@ -25,16 +26,6 @@ using namespace tarvex::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string pseudo_random(std::size_t n, std::uint64_t seed) {
-    std::string out(n, '\0');
-    std::uint64_t x = seed;
-    for (auto& c : out) {
-        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-        c = static_cast<char>(x >> 56);
-    }
-    return out;
-}
 
 using TempDir = tarvex::testing::TempFolder;
 

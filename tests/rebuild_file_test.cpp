@@ -18,6 +18,7 @@
 #include "chunk/fastcdc.hpp"
 #include "chunk/hex.hpp"
 #include "sync/rebuild_file.hpp"
+#include "support/pseudo_random.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
@@ -27,15 +28,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes random_bytes(std::size_t n, std::uint64_t seed) {
-    Bytes out(n);
-    std::uint64_t x = seed;
-    for (auto& b : out) {
-        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-        b = static_cast<unsigned char>(x >> 56);
-    }
-    return out;
-}
+using tarvex::testing::random_bytes;
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;

@@ -17,6 +17,7 @@
 #include "platform/updater/updater.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/release_server.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tarvex {
 namespace {
@@ -29,10 +30,7 @@ using testing::TestSigner;
 
 std::vector<unsigned char> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvex::testing::read_text;
 
 void write_file(const std::filesystem::path& p, std::string_view text) {
     std::ofstream out(p, std::ios::binary);
@@ -501,7 +499,7 @@ TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
     u.executable = exe;
 
     ASSERT_TRUE(platform::install_release(u, {}, bytes("new program")));
-    EXPECT_EQ(read_file(exe), "new program");
+    EXPECT_EQ(read_text(exe), "new program");
     struct stat st{};
     ASSERT_EQ(::stat(exe.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);  // permission bits kept, set-id bits never
@@ -541,7 +539,7 @@ TEST(InstallTest, InstallsAtOnceEachLandWhole) {
     std::thread other([&] { EXPECT_TRUE(platform::install_release(u, {}, bytes(a))); });
     EXPECT_TRUE(platform::install_release(u, {}, bytes(b)));
     other.join();
-    const std::string now = read_file(exe);
+    const std::string now = read_text(exe);
     EXPECT_TRUE(now == a || now == b);
     EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"tarvex-launcher"}));
 }

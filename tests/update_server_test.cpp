@@ -13,6 +13,7 @@
 #include "chunk/chunk_path.hpp"
 #include "chunk/fastcdc.hpp"
 #include "chunk/hex.hpp"
+#include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
 #include "sync/sync_client.hpp"
 #include "support/temp_folder.hpp"
@@ -22,19 +23,6 @@ using namespace tarvex::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string pseudo_random(std::size_t n, std::uint64_t seed) {
-    std::string out(n, '\0');
-    std::uint64_t x = seed;
-    for (auto& c : out) {  // splitmix64
-        x += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = x;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        c = static_cast<char>(z ^ (z >> 31));
-    }
-    return out;
-}
 
 using tarvex::testing::write_text;
 
@@ -67,7 +55,7 @@ using TempDir = tarvex::testing::TempFolder;
 
 TEST(UpdateServerFixture, PublishesChunksCutWhereTheLauncherCuts) {
     TempDir src;
-    std::string mixed = pseudo_random(5 * 1024 * 1024 + 12345, 7);
+    std::string mixed = splitmix_bytes(5 * 1024 * 1024 + 12345, 7);
     mixed.replace(1500000, 900000, std::string(900000, 'x'));  // a run that forces a max-size or masked cut
     const std::map<std::string, std::string> files{
         {"art.mul", mixed},

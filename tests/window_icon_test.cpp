@@ -19,6 +19,7 @@
 #include "launch/window_icon.hpp"
 #include "platform/ico_image.hpp"
 #include "platform/x11_windows.hpp"
+#include "support/temp_folder.hpp"
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xatom.h>
@@ -81,10 +82,7 @@ struct Xvfb {
     }
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvex::testing::read_text;
 
 std::string expected_icon_report() {
     std::uint64_t sum = 0;
@@ -125,7 +123,7 @@ TEST_F(WindowIcon, OnlyTheVisibleWindowOfTheGameGetsTheIcon) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until && log.find("done\n") == std::string::npos) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        log = read_file(dir / "logs" / "classicuo.log");
+        log = read_text(dir / "logs" / "classicuo.log");
     }
     EXPECT_NE(log.find("visible icon " + expected_icon_report() + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("hidden icon none\n"), std::string::npos) << log;

@@ -21,18 +21,6 @@ void write_file(const std::filesystem::path& p, std::string_view bytes) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tarvex-XXXXXX").string();
-    const char* made = ::mkdtemp(tmpl.data());
-    EXPECT_NE(made, nullptr);
-    path = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
 ReleaseServer ReleaseServer::start() {
     ReleaseServer s;
     std::string tmpl = (std::filesystem::temp_directory_path() / "tarvex-release-XXXXXX").string();

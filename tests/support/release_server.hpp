@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/fixture_process.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tarvex::testing {
 
@@ -45,13 +46,7 @@ struct ReleaseServer {
     std::vector<Request> requests() const;
 };
 
-// A temporary folder removed with the object.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
+// The release tests' name for a temporary folder.
+using TempDir = TempFolder;
 
 }  // namespace tarvex::testing

@@ -1,6 +1,7 @@
 #include "support/temp_folder.hpp"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <unistd.h>
 
@@ -10,7 +11,8 @@ namespace fs = std::filesystem;
 
 TempFolder::TempFolder(const std::string& prefix) {
     std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    path = ::mkdtemp(tmpl.data());
+    EXPECT_NE(::mkdtemp(tmpl.data()), nullptr) << tmpl;
+    path = tmpl;
 }
 
 TempFolder::~TempFolder() {
