@@ -443,7 +443,13 @@ TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
     EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dlg))), "UO klasörünü seç");
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), chosen.c_str());
-    pump_until([] { return false; }, 300);
+    // The chooser moves there once it has looked the folder up.
+    ASSERT_TRUE(pump_until([&] {
+        char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
+        const bool there = now && chosen == now;
+        g_free(now);
+        return there;
+    }, 10000));
     gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
     EXPECT_EQ(eval("window.picked"), json(chosen.string()).dump());
