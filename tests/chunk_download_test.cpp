@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chunk/chunk_download.hpp"
@@ -127,8 +128,17 @@ TEST_F(ChunkDownloadTest, DoneStopsAtTheTotalAndTheCounterIsShared) {
 
 TEST_F(ChunkDownloadTest, NeverMoreThanSixInFlight) {
     publish(14);
-    server.fault("chunks/*", {{{"delay_ms", 400}, {"times", -1}}});
-    ASSERT_TRUE(download(hashes()));
+    // The first six are held until all six are in; each later one is slow
+    // enough for a seventh in flight to show.
+    server.fault("chunks/*", {{{"hold", "six"}, {"times", 6}}, {{"delay_ms", 400}, {"times", -1}}});
+    Status st;
+    std::thread run([&] { st = download(hashes()); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.log().requests.size() < 6 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server.release("six");
+    run.join();
+    ASSERT_TRUE(st);
     const auto log = server.log();
     EXPECT_EQ(log.requests.size(), 14u);
     EXPECT_EQ(log.max_in_flight, static_cast<int>(CHUNK_CONCURRENCY));

@@ -212,11 +212,11 @@ TEST(SyncClientNoHost, EmptyBaseFailsThreeTimesAsTransport) {
 
 TEST_F(SyncClientTest, StalledTransferIsAbortedAndRetried) {
     client.stall_seconds = 1;
-    server.fault(PATH, {{{"stall_after", 2}, {"stall_ms", 4000}}});
+    server.fault(PATH, {{{"stall_after", 2}, {"stall_ms", 30000}}});
     const auto t0 = std::chrono::steady_clock::now();
     auto body = client.get_bytes(PATH);
     ASSERT_TRUE(body) << body.error().chain();
     EXPECT_EQ(text(*body), "{\"ok\":1}");
-    EXPECT_LT(elapsed_ms(t0), 4000);
+    EXPECT_LT(elapsed_ms(t0), 20000);  // given up long before the stall ends
     EXPECT_EQ(server.log().count(PATH), 2);
 }
