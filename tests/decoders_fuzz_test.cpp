@@ -19,12 +19,7 @@ using namespace tarvex;
 
 namespace {
 
-std::string read_fixture(const std::string& rel) {
-    std::ifstream in(tarvex::testing::fixture_path(rel), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using tarvex::testing::read_fixture;
 
 // Fragments that reach the decoders' corners.
 const std::vector<std::string> kTokens = {

@@ -10,12 +10,7 @@ using namespace tarvex;
 
 namespace {
 
-std::string read_fixture(const std::string& rel) {
-    std::ifstream in(tarvex::testing::fixture_path(rel), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using tarvex::testing::read_fixture;
 
 const std::string kShard = R"({"name":"T","host":"h","port":2593,"client_version":"7"})";
 const std::string kCuo = R"({"version":"1","platforms":{}})";

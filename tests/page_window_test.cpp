@@ -24,7 +24,6 @@
 #include "support/page_eval.hpp"
 #include "support/temp_folder.hpp"
 #include "support/update_server.hpp"
-#include "support/xvfb.hpp"
 
 // Last: Xlib defines macros (Status, None) that clash with names above.
 #include <gdk/gdkx.h>
@@ -45,23 +44,6 @@ using namespace tarvex::testing;
 const char* const REQUIRED[] = {"anim.mul",   "anim.idx",  "animdata.mul", "cliloc.enu", "texmaps.mul",
                                 "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
 
-bool have_display() {
-    static Xvfb xvfb;
-    static const bool ok = [] {
-        if (!start_xvfb(xvfb)) return false;
-        setenv("DISPLAY", xvfb.display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("GDK_BACKEND", "x11", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
-        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        return true;
-    }();
-    return ok;
-}
-
 json site_routes() {
     const json news = {{"items",
                         {{{"date", "2026-12-20T10:00:00Z"},
@@ -79,7 +61,7 @@ struct PageWindow : ::testing::Test {
     webview::RunningShell shell;
 
     void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "Xvfb is not available";
+        if (!tarvex::testing::have_web_display()) GTEST_SKIP() << "Xvfb is not available";
         server.emplace(UpdateServer::start());
         site.emplace(start_fixture("site_server.py", {site_routes().dump()}));
         const std::string website = "http://127.0.0.1:" + std::to_string(site->port);

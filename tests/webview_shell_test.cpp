@@ -25,7 +25,6 @@
 #include "platform/webview/shell_scripts.hpp"
 #include "support/fixture_process.hpp"
 #include "support/page_eval.hpp"
-#include "support/xvfb.hpp"
 
 // Last: Xlib defines macros (Status, None) that clash with names above.
 #include <X11/Xatom.h>
@@ -70,31 +69,13 @@ struct StoredFile {
     std::string stored;
 };
 
-// One X server per test process: GTK binds to the first display it opens.
-bool have_display() {
-    static testing::Xvfb xvfb;
-    static const bool ok = [] {
-        if (!testing::start_xvfb(xvfb)) return false;
-        setenv("DISPLAY", xvfb.display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("GDK_BACKEND", "x11", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
-        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        return true;
-    }();
-    return ok;
-}
-
 struct ShellFixture : ::testing::Test {
     std::vector<StoredFile> files;  // the assets' bytes live here
     webview::RunningShell shell;
     std::vector<CallRecord> kept;   // calls the fake hook answers later
 
     void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "Xvfb is not available";
+        if (!tarvex::testing::have_web_display()) GTEST_SKIP() << "Xvfb is not available";
     }
 
     void TearDown() override {

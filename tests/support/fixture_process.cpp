@@ -1,4 +1,5 @@
 #include "support/fixture_process.hpp"
+#include "support/temp_folder.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,8 @@
 namespace tarvex::testing {
 
 std::string fixture_path(const std::string& rel) { return std::string(TARVEX_TESTS_DIR) + "/fixtures/" + rel; }
+
+std::string read_fixture(const std::string& rel) { return read_text(fixture_path(rel)); }
 
 FixtureProcess::~FixtureProcess() { stop(); }
 

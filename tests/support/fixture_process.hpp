@@ -40,5 +40,6 @@ struct FixtureProcess {
 FixtureProcess start_fixture(const std::string& script, const std::vector<std::string>& args = {});
 
 std::string fixture_path(const std::string& rel);  // <TARVEX_TESTS_DIR>/fixtures/<rel>
+std::string read_fixture(const std::string& rel);  // that file's bytes
 
 }  // namespace tarvex::testing

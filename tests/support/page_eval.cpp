@@ -1,9 +1,29 @@
 #include "support/page_eval.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "support/xvfb.hpp"
+
 namespace tarvex::testing {
+
+bool have_web_display() {
+    static Xvfb xvfb;
+    static const bool ok = [] {
+        if (!start_xvfb(xvfb)) return false;
+        setenv("DISPLAY", xvfb.display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("GDK_BACKEND", "x11", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        return true;
+    }();
+    return ok;
+}
 
 bool pump_until(const std::function<bool()>& done, int ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

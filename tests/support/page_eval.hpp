@@ -6,6 +6,10 @@
 
 namespace tarvex::testing {
 
+// One X server per test process (GTK binds to the first display it opens),
+// with the environment a web view needs there; false without Xvfb.
+bool have_web_display();
+
 // Runs the main loop until `done` holds; false when `ms` pass first.
 bool pump_until(const std::function<bool()>& done, int ms);
 

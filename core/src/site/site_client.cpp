@@ -1,11 +1,11 @@
 #include "site/site_client.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <fmt/format.h>
 #include <string>
 #include <unistd.h>
 
+#include "platform/http_head.hpp"
 #include "site/http_reason.hpp"
 #include "site/site_address.hpp"
 
@@ -51,26 +51,13 @@ struct Exchange {
     bool oversize = false;
     std::string body;
 
-    static bool starts_with_nocase(std::string_view line, std::string_view prefix) {
-        if (line.size() < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            char c = line[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != prefix[i]) return false;
-        }
-        return true;
-    }
-
     static size_t on_header(char* data, size_t, size_t n, void* self) {
         auto* x = static_cast<Exchange*>(self);
         const std::string_view line(data, n);
-        if (line.starts_with("HTTP/")) {
-            x->status = 0;
+        if (const auto status = platform::head_status(line)) {
+            x->status = *status;
             x->has_location = false;
-            const auto space = line.find(' ');
-            if (space != std::string_view::npos && line.size() >= space + 4)
-                std::from_chars(line.data() + space + 1, line.data() + space + 4, x->status);
-        } else if (starts_with_nocase(line, "location:")) {
+        } else if (platform::head_line_is(line, "location:")) {
             std::string_view value = line.substr(9);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
             while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <memory>
 
+#include "platform/http_head.hpp"
 #include "platform/updater/updater.hpp"
 
 namespace tarvex::platform {
@@ -34,16 +35,6 @@ struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-bool starts_with_nocase(std::string_view line, std::string_view prefix) {
-    if (line.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = line[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 struct Exchange {
     const UpdateGet* get = nullptr;
     long status = 0;
@@ -60,18 +51,15 @@ struct Exchange {
     static size_t on_header(char* data, size_t, size_t n, void* self) {
         auto* x = static_cast<Exchange*>(self);
         const std::string_view line(data, n);
-        if (line.starts_with("HTTP/")) {
-            x->status = 0;
+        if (const auto status = head_status(line)) {
+            x->status = *status;
             x->has_location = false;
             x->content_length.reset();
-            const auto space = line.find(' ');
-            if (space != std::string_view::npos && line.size() >= space + 4)
-                std::from_chars(line.data() + space + 1, line.data() + space + 4, x->status);
-        } else if (starts_with_nocase(line, "location:")) {
+        } else if (head_line_is(line, "location:")) {
             std::string_view v = trim_line_end(line.substr(9));
             while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
             x->has_location = !v.empty();
-        } else if (starts_with_nocase(line, "content-length:")) {
+        } else if (head_line_is(line, "content-length:")) {
             x->content_length = std::string(trim_line_end(line.substr(15)));
         } else if (line == "\r\n" || line == "\n") {
             const bool followed = x->status >= 300 && x->status <= 399 && x->has_location;
