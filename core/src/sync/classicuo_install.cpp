@@ -5,11 +5,11 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <memory>
-#include <openssl/evp.h>
 #include <system_error>
 #include <unistd.h>
 
 #include "chunk/hex.hpp"
+#include "chunk/sha256_stream.hpp"
 #include "launch/classicuo_exe.hpp"
 #include "lib/launcher.hpp"
 #include "sync/sync_client.hpp"
@@ -20,23 +20,6 @@ namespace tarvex {
 namespace {
 
 std::string sys_text(int err) { return std::generic_category().message(err); }
-
-struct DigestCtx {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    DigestCtx() {
-        if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) fatal("sha256 başlatılamadı");
-    }
-    DigestCtx(const DigestCtx&) = delete;
-    DigestCtx& operator=(const DigestCtx&) = delete;
-    ~DigestCtx() { EVP_MD_CTX_free(ctx); }
-    void update(std::span<const unsigned char> bytes) { EVP_DigestUpdate(ctx, bytes.data(), bytes.size()); }
-    std::string hex() {
-        unsigned char out[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        EVP_DigestFinal_ex(ctx, out, &len);
-        return hex_digest(std::span<const unsigned char>(out, len));
-    }
-};
 
 struct ArchiveFile {
     int fd = -1;
@@ -97,7 +80,7 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
 
     const std::filesystem::path archive = dir / CLIENT_DOWNLOAD_NAME;
     ArchiveFile file;
-    DigestCtx digest;
+    Sha256Stream digest;
     std::uint64_t received = 0;
     const std::string piece_label = fmt::format("{} istemcisi", shard);
     // The file is made only once the server has answered, so a refused

@@ -1,7 +1,6 @@
 #include "sync/rebuild_file.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "chunk/chunk_index.hpp"
 #include "chunk/hex.hpp"
+#include "chunk/sha256_stream.hpp"
 #include "lib/paths.hpp"
 #include "platform/env.hpp"
 #include "platform/path_text.hpp"
@@ -35,23 +35,6 @@ bool is_directory_entry(const fs::path& p) {
 Error directory_error(const std::string& name) {
     return Error(fmt::format("{} bir klasör, yerine dosya yazılmaz", name));
 }
-
-struct Sha256 {
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
-
-    Sha256() {
-        if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) fatal("SHA-256 başlatılamadı");
-    }
-    void update(std::span<const unsigned char> bytes) {
-        if (EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1) fatal("SHA-256 hesaplanamadı");
-    }
-    std::string hex() {
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        if (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) fatal("SHA-256 hesaplanamadı");
-        return hex_digest(std::span(md, len));
-    }
-};
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -106,7 +89,7 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
     if (!created) return fail(created.error());
     File out = std::move(*created);
 
-    Sha256 sha;
+    Sha256Stream sha;
     for (const ChunkRef& c : file.chunks) {
         std::span<const unsigned char> bytes;
         if (const auto it = local.find(c.h); it != local.end())
