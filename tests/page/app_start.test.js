@@ -133,7 +133,10 @@ test('a failed automatic update shows the failure and the toast, then the second
     preflight: () => (++preflights === 1 ? preflightReply({ up_to_date: false, bytes: 10 }) : check2.promise),
     update: () => { throw 'Önce UO Mondain\'s Legacy klasörünü seçin'; },
   });
-  assert.equal(t.line(), 'Güncellemeler kontrol ediliyor…');
+  // The failure line stands through the check until the check has an answer.
+  assert.equal(t.line(), 'Güncelleme başarısız · Önce UO Mondain\'s Legacy klasörünü seçin');
+  assert.equal(t.lineClass(), 'durum kotu');
+  assert.equal(t.shell.count('preflight'), 2);
   assert.equal(t.$('toast').textContent, 'Önce UO Mondain\'s Legacy klasörünü seçin');
   assert.equal(t.$('toast').className, 'toast on kotu');
   check2.resolve(preflightReply({ up_to_date: false, bytes: 10 }));
@@ -195,7 +198,7 @@ test('the main button plays, the line says so through the refresh, and clicks me
   status2.resolve({ ...STATUS });
   await t.settle();
   assert.equal(t.shell.count('preflight'), 2);
-  assert.equal(t.line(), 'Güncellemeler kontrol ediliyor…');
+  assert.equal(t.line(), 'İyi oyunlar!', 'the play line stands while the check runs');
   assert.equal(t.$('btnPlay').disabled, true, 'locked while the check runs');
   check.resolve(preflightReply({ up_to_date: false, bytes: 0, cuo_bytes: 3758096384 }));
   await t.settle();
