@@ -341,3 +341,37 @@ test('the other states draw without a console error', async () => {
     await bitir(page, ad);
   }
 });
+
+// Where a tooltip bubble is drawn, from its resolved position; the bubble
+// takes pointer events for the measurement, so the element hit at a point of
+// the bubble tells whether anything is drawn over it.
+async function balonUstte(page, sel) {
+  return page.evaluate((sel) => {
+    const el = document.querySelector(sel);
+    const s = getComputedStyle(el, '::after');
+    const r = el.getBoundingClientRect();
+    const m = new DOMMatrix(s.transform === 'none' ? undefined : s.transform);
+    const left = r.left + el.clientLeft + parseFloat(s.left) + m.e;
+    const top = r.top + el.clientTop + parseFloat(s.top) + m.f;
+    const w = parseFloat(s.width);
+    const h = parseFloat(s.height);
+    const points = [[0.5, 0.5], [0.1, 0.2], [0.9, 0.2], [0.1, 0.8], [0.9, 0.8]]
+      .map(([fx, fy]) => [left + fx * w, top + fy * h]);
+    const over = points.map(([x, y]) => document.elementFromPoint(x, y)).filter((hit) => hit !== el);
+    return { rect: { left, top, right: left + w, bottom: top + h }, over: over.map((o) => o && (o.id || o.className)) };
+  }, sel);
+}
+
+test('every tooltip is drawn above everything around it and inside the window', async () => {
+  const page = await ac({ replies: { preflight: { hata: `indirilemedi: ${'https://guncelleme.example/live/'.repeat(4)}manifest.json` } } });
+  await page.addStyleTag({ content: '.ipucu:hover::after, .durum[data-ip]:hover::after { pointer-events: auto !important; transition: none !important; }' });
+  await page.waitForFunction(() => document.getElementById('durumSatir').dataset.ip);
+  for (const sel of ['#btnKucult', '#btnKapat', '#bagSite', '#bagDiscord', '#hesapMini', '#btnMenu', '#durumSatir']) {
+    await page.hover(sel);
+    await page.waitForFunction((s) => getComputedStyle(document.querySelector(s), '::after').opacity === '1', sel);
+    const b = await balonUstte(page, sel);
+    assert.deepEqual(b.over, [], `${sel}: nothing over its tooltip`);
+    assert.ok(inside(b.rect, { left: 0, top: 0, right: 900, bottom: 600 }), `${sel}: tooltip inside the window`);
+  }
+  await bitir(page, 'ipuclari');
+});
