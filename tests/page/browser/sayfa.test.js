@@ -330,6 +330,8 @@ test('the other states draw without a console error', async () => {
     'launcher-yeni': { launcher_update_check: yanit(SURUM) },
     'sunucuya-ulasilamadi': { preflight: { hata: 'indirilemedi: https://guncelleme.example/live/manifest.json' } },
     'ilk-acilis-en': { status: yanit({ ...STATUS, first_run: true, uo_dir: null, dil: 'en' }) },
+    'launcher-basarisiz': { launcher_update_check: yanit(SURUM), launcher_update_apply: { hata: 'imza doğrulanamadı' } },
+    'onarim-en': { status: yanit({ ...STATUS, dil: 'en' }), repair: yanit(3) },
   };
   for (const [ad, replies] of Object.entries(durumlar)) {
     const page = await ac({ replies });
@@ -337,6 +339,18 @@ test('the other states draw without a console error', async () => {
       await page.waitForFunction(() => window.__cagrilar.includes('update'));
       await page.evaluate(() => window.__yay('progress', { phase: 'patch', label: 'p', done: 1048576, total: 3758096384 }));
       await page.waitForFunction(() => !document.getElementById('bar').hidden);
+    }
+    if (ad === 'launcher-basarisiz') {
+      await page.waitForFunction(() => document.getElementById('btnPlay').classList.contains('guncelle'));
+      await page.click('#btnPlay');
+      await page.waitForFunction(() => document.getElementById('durumSatir').classList.contains('kotu'));
+      const toast = await toastGorunur(page);
+      assert.ok(!overlaps(toast, await box(page, '#btnPlay')));
+    }
+    if (ad === 'onarim-en') {
+      await page.click('#btnMenu');
+      await page.click('#mnOnar');
+      await page.waitForFunction(() => document.getElementById('durumSatir').textContent === '3 files re-downloaded');
     }
     await bitir(page, ad);
   }
