@@ -9,6 +9,11 @@
 # With --window it then opens the launcher's window on the current display
 # against the same demo shard, until the window is closed.
 #
+# Beside the update server runs a demo shard web site on 127.0.0.1 (the
+# fixture site server): news with a picture and an online count, and small
+# pages behind the window's links. The news picture is a data: address, the
+# only kind of outside picture the page's security policy lets it show.
+#
 # Everything the demo makes lives in one temporary folder (HOME points there,
 # so the launcher's data folder is <tmp>/home/AppData/Local/Tarvex); it is
 # removed at the end unless TARVEX_DEMO_KEEP=1.
@@ -31,8 +36,10 @@ launcher="$build/app/tarvex-launcher"
 
 demo="$(mktemp -d "${TMPDIR:-/tmp}/tarvex-demo-XXXXXX")"
 server_pid=""
+site_pid=""
 cleanup() {
     if [ -n "$server_pid" ]; then exec 3>&-; wait "$server_pid" 2>/dev/null || true; fi
+    if [ -n "$site_pid" ]; then exec 4>&-; wait "$site_pid" 2>/dev/null || true; fi
     if [ "${TARVEX_DEMO_KEEP:-0}" = 1 ]; then echo "== kept $demo"; else rm -rf "$demo"; fi
 }
 trap cleanup EXIT
@@ -57,8 +64,49 @@ cat settings.json
 echo
 echo "(this line went to standard error)" >&2
 GAME
+
+# The shard's web site: its routes as the fixture site server takes them.
+python3 - "$demo/site.json" <<'SITE'
+import base64, json, sys
+picture = '''<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 160 160">
+<defs><radialGradient id="g" cx="50%" cy="62%" r="55%"><stop offset="0" stop-color="#ffd27a"/>
+<stop offset=".45" stop-color="#e85a3a"/><stop offset="1" stop-color="#2a1408"/></radialGradient></defs>
+<rect width="160" height="160" fill="#1a120b"/><rect x="22" y="40" width="116" height="104" rx="6" fill="#3a2a1c"/>
+<path d="M40 144V86a40 40 0 0 1 80 0v58z" fill="#0d0906"/><ellipse cx="80" cy="118" rx="38" ry="30" fill="url(#g)"/>
+<path d="M80 82c10 16 18 24 12 40-3 8-9 12-12 12s-10-4-12-12c-4-14 4-22 12-40z" fill="#ffe3a0" opacity=".85"/>
+<rect x="14" y="30" width="132" height="12" rx="3" fill="#5a4330"/></svg>'''
+image = "data:image/svg+xml;base64," + base64.b64encode(picture.encode()).decode()
+news = {"items": [
+    {"date": "2026-12-28T18:00:00Z", "title": "Demo sunucusu açıldı",
+     "summary": "Bu duyurular demo sitesinden geliyor: başlatıcı haberleri, resmi ve çevrimiçi sayısını "
+                "sitenin /api/news ve /api/status adreslerinden alır.",
+     "image": image, "url": "/news/1"},
+    {"date": "2026-12-21", "title": "Kış etkinliği: Britain limanında kar festivali", "summary": None, "image": None, "url": None},
+    {"date": "2026-12-14", "title": "Lonca savaşları için kayıtlar açıldı", "summary": None, "image": None, "url": None},
+    {"date": "2026-12-07", "title": "Bakım tamamlandı", "summary": None, "image": None, "url": None},
+]}
+def page(title):
+    html = "<!doctype html><meta charset=utf-8><title>%s</title><h1>%s</h1><p>Tarvex demo sitesi.</p>" % (title, title)
+    return {"body": html, "headers": ["Content-Type: text/html; charset=utf-8"]}
+routes = {
+    "/api/news": {"body": json.dumps(news, ensure_ascii=False), "headers": ["Content-Type: application/json"]},
+    "/api/status": {"body": json.dumps({"online": 42, "up": True}), "headers": ["Content-Type: application/json"]},
+    "/": page("Tarvex"), "/guides": page("Rehber"), "/guides/rules": page("Kurallar"),
+    "/news/1": page("Demo sunucusu açıldı"), "/discord": page("Discord"),
+}
+with open(sys.argv[1], "w") as f:
+    json.dump(routes, f, ensure_ascii=False)
+SITE
+# Like the update server below, it ends when fd 4 of this script closes.
+exec 4> >(exec python3 "$repo/tests/fixtures/site_server.py" "$(cat "$demo/site.json")" >"$demo/site.port")
+site_pid=$!
+for _ in $(seq 100); do grep -q '^PORT ' "$demo/site.port" 2>/dev/null && break; sleep 0.1; done
+site_port="$(sed -n 's/^PORT //p' "$demo/site.port")"
+echo "== demo site on http://127.0.0.1:$site_port"
+
 python3 "$repo/tests/fixtures/update_server.py" publish "$demo/server" "$demo/patch" \
-    --cuo-dir "$demo/cuo" --generated "demo-1" >/dev/null
+    --cuo-dir "$demo/cuo" --generated "demo-1" \
+    --options "{\"shard\": {\"website\": \"http://127.0.0.1:$site_port\", \"discord\": \"http://127.0.0.1:$site_port/discord\"}}" >/dev/null
 
 # The server reads its standard input from fd 3 of this script and ends when
 # that closes, so it never outlives the demo.

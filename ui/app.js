@@ -7,6 +7,8 @@
 
 let busy = false;
 let shard = null;
+// The last status reply, for the texts drawn from it.
+let sonDurum = null;
 let sonHal = { tip: 'hazirlaniyor' };
 let guncellemeBekliyor = false;
 let bekleyenSurum = '';
@@ -29,6 +31,9 @@ const OYUN_BOSTA = new Set(['guncel', 'hazir', 'oyun', 'onarim', 'guncellemeVar'
 const GECICI = new Set(['guncel', 'hazir', 'oyun', 'onarim']);
 const GECICI_SURE = 5000;
 const CUBUKLU = new Set(['iniyor', 'launcherIniyor', 'launcherKuruluyor']);
+// A play's line and a job's failure line stand through the check that follows
+// them; the check's answer replaces them.
+const DENETIMDE_KALIR = new Set(['denetleniyor', 'oyun', 'basarisiz']);
 const IS_ETIKET = { update: 'dgGuncelleniyor', play: 'dgBaslatiliyor', repair: 'dgOnariliyor' };
 const DENETIM_ARALIK = 60 * 60 * 1000;
 const TOAST_SURE = 3000;
@@ -124,6 +129,7 @@ function halMetin(h) {
     case 'guncel': return [metin('guncel'), 'bitti'];
     case 'guncellemeVar': return [birlestir(metin('guncellemeVar'), metin('inecek', human(h.bytes))), 'indir'];
     case 'iniyor': {
+      if (h.dosyalarGuncel) return [metin('dosyalarGuncel'), 'indir'];
       const faz = h.faz === null || h.faz === undefined ? '' : String(h.faz);
       return [birlestir(metin('faz_' + faz) || faz, h.sag), 'indir'];
     }
@@ -143,8 +149,13 @@ function halYaz() {
   const [yazi, sinif] = halMetin(sonHal);
   const satir = bul('durumSatir');
   if (satir) {
-    satir.textContent = yazi;
+    // The line is one line cut at its width; an error's whole text is its tooltip.
+    const ic = document.createElement('span');
+    ic.textContent = yazi;
+    satir.replaceChildren(ic);
     satir.className = sinif ? `durum ${sinif}` : 'durum';
+    if (sinif === 'kotu' && yazi !== '') satir.dataset.ip = yazi;
+    else delete satir.dataset.ip;
   }
   const bar = bul('bar');
   if (bar) bar.hidden = !CUBUKLU.has(sonHal.tip);
@@ -159,9 +170,12 @@ function halYaz() {
   }
 }
 
+// null: the length is unknown, the bar shows no amount.
 function barGenislik(yuzde) {
+  const bar = bul('bar');
+  if (bar) bar.classList.toggle('belirsiz', yuzde === null);
   const fill = bul('barFill');
-  if (fill) fill.style.width = `${yuzde}%`;
+  if (fill) fill.style.width = yuzde === null ? '0' : `${yuzde}%`;
 }
 
 function ilerlemeCiz(olay) {
@@ -172,6 +186,13 @@ function ilerlemeCiz(olay) {
   if (faz !== 'patch') onarimDenetimi = false;
   const yuzde = total !== 0 ? (100 * done) / total : 0;
   let sag = '';
+  // A run with nothing to rebuild reports its patch step as one of one: that
+  // says the files are current, it counts no bytes.
+  if (faz === 'patch' && !onarimDenetimi && done === 1 && total === 1) {
+    hal('iniyor', { faz, sag: '', dosyalarGuncel: true });
+    barGenislik(100);
+    return;
+  }
   if (faz === 'patch' && onarimDenetimi) sag = metin('dosyaSayaci', done, total);
   else if (faz === 'patch' || faz === 'client') sag = `${human(done)} / ${human(total)}`;
   else if (faz === 'base') sag = metin('dosyaSayaci', done, total);
@@ -223,24 +244,35 @@ async function refresh() {
   const ilk = s.first_run === true;
   bul('kurulum').hidden = !ilk;
   bul('ana').hidden = ilk;
+  // The toast stands above the bottom strip, which only the main panel has.
+  document.body.classList.toggle('anaekran', !ilk);
   metinYaz('uoDir', s.uo_dir === null || s.uo_dir === undefined ? '' : String(s.uo_dir));
   const ozet = bul('uoSummary');
   ozet.textContent = s.uo_summary === null || s.uo_summary === undefined ? '' : String(s.uo_summary);
   ozet.className = s.uo_ok === true ? '' : 'kotu';
   metinYaz('hesapAd', s.account ? String(s.account) : metin('hesapYok'));
   bul('hesapGiris').value = s.account ? String(s.account) : '';
-  metinYaz('appVersion', metin('launcherSurum', s.app_version));
   metinYaz('surumMini', `v${s.app_version}`);
+  sonDurum = s;
+  durumYaz();
+  return s;
+}
+
+// The texts built from the last status reply, in the current language; the
+// text pass calls this after a language change.
+function durumYaz() {
+  const s = sonDurum;
+  if (!s) return;
+  metinYaz('appVersion', metin('launcherSurum', s.app_version));
   metinYaz('installInfo', s.installed
     ? metin('kuruluSurum', zamanYaz(s.installed), s.cuo_version, s.profile_dir)
     : metin('kurulumYok', s.profile_dir));
-  return s;
 }
 
 async function preflight(autoUpdate) {
   denetleniyor = true;
   oynaYaz();
-  if (sonHal.tip !== 'denetleniyor') hal('denetleniyor');
+  if (!DENETIMDE_KALIR.has(sonHal.tip)) hal('denetleniyor');
   try {
     const r = (await cagir('preflight')) || {};
     shard = r.shard && typeof r.shard === 'object' ? r.shard : null;
@@ -364,6 +396,32 @@ function ogeYap(etiket, yazi) {
   return el;
 }
 
+// The page's policy shows pictures only from its own origin and from data:
+// addresses; any other address would only give a broken picture and a policy
+// error, so it gets no picture at all.
+function resimAdresi(x) {
+  const yazi = yazili(x);
+  if (yazi === '') return null;
+  let adres;
+  try {
+    adres = new URL(yazi, document.baseURI);
+  } catch (e) {
+    return null;
+  }
+  if (adres.protocol === 'data:') return /^data:image\//i.test(adres.href) ? adres.href : null;
+  return adres.protocol === location.protocol && adres.host === location.host ? adres.href : null;
+}
+
+// The frame shows once the picture has loaded; a picture that fails goes away.
+function resimYap(adres) {
+  const img = document.createElement('img');
+  img.setAttribute('alt', '');
+  img.addEventListener('load', () => img.classList.add('yuklu'));
+  img.addEventListener('error', () => img.remove());
+  img.setAttribute('src', adres);
+  return img;
+}
+
 function duyuruCiz(liste, site) {
   const kutu = bul('duyuru');
   if (!kutu) return;
@@ -392,12 +450,8 @@ function duyuruCiz(liste, site) {
     const baslik = ogeYap('b', yazili(o.title));
     if (i === 0) {
       a.className = 'one';
-      if (yazili(o.image) !== '') {
-        const img = document.createElement('img');
-        img.setAttribute('src', yazili(o.image));
-        img.setAttribute('alt', '');
-        a.appendChild(img);
-      }
+      const resim = resimAdresi(o.image);
+      if (resim) a.appendChild(resimYap(resim));
       const blok = document.createElement('div');
       blok.className = 'metin';
       blok.append(tarih, baslik);
@@ -522,6 +576,7 @@ async function selfUpdateApply() {
   calisanIs = 'dgGuncelleniyor';
   oynaYaz();
   hal('launcherIniyor', { sag: '' });
+  barGenislik(null);
   const bitir = [];
   const abonelikleriBitir = () => {
     // Ending a subscription is itself a shell call that may fail; nothing depends on it.
@@ -535,7 +590,7 @@ async function selfUpdateApply() {
       const done = sayi(p[0]);
       const total = p[1] === null || p[1] === undefined ? 0 : sayi(p[1]);
       hal('launcherIniyor', { sag: total !== 0 ? `${human(done)} / ${human(total)}` : human(done) });
-      if (total !== 0) barGenislik(Math.max(2, Math.min(100, (100 * done) / total)));
+      barGenislik(total !== 0 ? Math.max(2, Math.min(100, (100 * done) / total)) : null);
     }));
     bitir.push(await dinle('launcher_update_install', () => {
       barGenislik(100);
@@ -724,11 +779,14 @@ function telefonYaz() {
   if (hata) {
     yazi = metin('tel_' + telHal.hata) || telHal.hata;
     sinif = 'kotu';
-  } else if (telHal.done || (telSonBitti && sent === 0)) {
-    yazi = metin('telBitti');
   } else if (telHal.running === false) {
+    // A stopped server's code and address lead nowhere: a phone must not scan them.
     yazi = metin('telDurdu');
     sinif = 'kotu';
+    bul('telQr').textContent = '';
+    bul('telAdres').textContent = '';
+  } else if (telHal.done || (telSonBitti && sent === 0)) {
+    yazi = metin('telBitti');
   } else if (sent > 0) {
     yazi = metin('telGonderiliyor', human(Math.min(sent, total)), human(total));
   } else {

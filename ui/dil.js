@@ -4,7 +4,7 @@
 
 const SOZLUK = {
   tr: {
-    alt: 'Ultima Online',
+    alt: 'ULTIMA ONLINE',
     duyurular: 'Son duyurular',
     duyuruYok: 'Duyurular şu an alınamadı.',
     yenile: 'Yenile',
@@ -52,6 +52,7 @@ const SOZLUK = {
     faz_base: 'UO dosyaları hazırlanıyor',
     faz_patch: 'Dosyalar güncelleniyor',
     faz_ready: 'Hazır',
+    dosyalarGuncel: 'Dosyalar güncel',
     dosyaSayaci: (a, b) => `${a} / ${b} dosya`,
     launcherYeni: 'Yeni launcher sürümü hazır',
     launcherYeniNot: (s) => `${s} · GÜNCELLE'ye bas`,
@@ -99,7 +100,7 @@ const SOZLUK = {
     dilNot: 'Sadece bu pencere için. Oyunun dili istemcinin kendi ayarlarından değişiyor.',
   },
   en: {
-    alt: 'Ultima Online',
+    alt: 'ULTIMA ONLINE',
     duyurular: 'Latest news',
     duyuruYok: 'News could not be loaded right now.',
     yenile: 'Retry',
@@ -147,6 +148,7 @@ const SOZLUK = {
     faz_base: 'Preparing UO files',
     faz_patch: 'Updating files',
     faz_ready: 'Ready',
+    dosyalarGuncel: 'Files up to date',
     dosyaSayaci: (a, b) => `${a} / ${b} files`,
     launcherYeni: 'New launcher version ready',
     launcherYeniNot: (s) => `${s} · press UPDATE`,
@@ -284,6 +286,7 @@ const METIN_YERLERI = [
   ['dilNot', 'dilNot'],
   ['uoNot', 'uoNot'],
   ['onarNot', 'onarNot'],
+  ['installInfo', null],
   ['btnPick2', 'degistirBtn'],
   ['btnRepair', 'onar'],
   ['btnMenu', 'ipMenu', 'ip'],
@@ -306,6 +309,7 @@ function metinleriYaz() {
   for (const [id, anahtar, tur] of METIN_YERLERI) {
     if (id === 'btnPlay') { oynaYaz(); continue; }
     if (id === 'telDurum') { telefonYaz(); continue; }
+    if (id === 'installInfo') { durumYaz(); continue; }
     if (id === 'sekmeler') { sekmeleriYaz(); continue; }
     const el = document.getElementById(id);
     if (!el) continue;

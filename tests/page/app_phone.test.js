@@ -162,6 +162,8 @@ test('a server that stopped by itself: the line says so and polling ends', async
   await t.clock.tick(500);
   assert.equal(t.tel(), 'Sunucu durdu (30 dakika hareketsiz). Yeniden denemek için pencereyi kapatıp aç.');
   assert.equal(t.telClass(), 'kotu');
+  assert.equal(t.$('telQr').innerHTML, '', 'a dead code cannot be scanned');
+  assert.equal(t.$('telAdres').textContent, '');
   const polls = t.shell.count('phone_status');
   await t.clock.tick(60000);
   assert.equal(t.shell.count('phone_status'), polls);
@@ -290,4 +292,22 @@ test('a poll answered after a renewal speaks of the old server and is dropped', 
   await t.settle();
   assert.equal(t.shell.count('phone_start'), 2);
   assert.equal(t.tel(), 'Telefon bekleniyor · 7 dosya, 3.5 GB');
+});
+
+test('a server that stops after a finished transfer reads as stopped, with no code left', async () => {
+  const t = await phonePage();
+  await t.openPhoneTab();
+  t.phone.status = status({ sent: 3758096384, idle: 0, done: true });
+  await t.clock.tick(500);
+  assert.equal(t.tel(), 'Aktarım tamamlandı. Bu pencereyi kapatabilirsin.');
+  t.phone.status = status({ running: false, idle: 1801 });
+  await t.clock.tick(500);
+  assert.match(t.tel(), /^Sunucu durdu/);
+  assert.equal(t.telClass(), 'kotu');
+  assert.equal(t.$('telQr').innerHTML, '');
+  assert.equal(t.$('telAdres').textContent, '');
+  t.click('btnTelYenile');
+  await t.settle();
+  assert.match(t.$('telQr').innerHTML, /^<svg/);
+  assert.equal(t.$('telAdres').textContent, 'http://192.168.1.5:43000/abc3/');
 });

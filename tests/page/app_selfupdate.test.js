@@ -171,11 +171,13 @@ test('installing: button locked, download and install drawn, subscriptions in pl
   assert.equal(t.$('barFill').style.width, '100%');
   t.shell.emit('launcher_update_progress', [2048, null]);
   assert.equal(t.line(), 'Launcher indiriliyor · 2.0 KB');
-  assert.equal(t.$('barFill').style.width, '100%', 'no total: the bar keeps its width');
+  assert.ok(t.$('bar').classList.contains('belirsiz'), 'no total: the bar shows no amount');
+  assert.equal(t.$('barFill').style.width, '0px');
   t.shell.emit('launcher_update_progress', [0, 0]);
   assert.equal(t.line(), 'Launcher indiriliyor · 0 B');
   t.shell.emit('launcher_update_install', null);
   assert.equal(t.line(), 'Launcher kuruluyor, birazdan yeniden başlayacak…');
+  assert.equal(t.$('bar').classList.contains('belirsiz'), false);
   assert.equal(t.$('barFill').style.width, '100%');
   assert.equal(t.$('bar').hidden, false);
 

@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { startPage, deferred, SHARD, preflightReply } = require('./support/shell');
 
 const NEWS = [
-  { date: '2026-09-05T10:00:00Z', title: 'Yeni <b>sezon</b> & ödüller', summary: 'Özet <i>metni</i>', image: 'https://tarvex.example/a.png', url: 'https://tarvex.example/news/1' },
+  { date: '2026-09-05T10:00:00Z', title: 'Yeni <b>sezon</b> & ödüller', summary: 'Özet <i>metni</i>', image: 'data:image/png;base64,iVBORw0KGgo=', url: 'https://tarvex.example/news/1' },
   { date: '2026-09-04', title: 'İkinci', summary: null, image: null, url: null },
   { date: '2026-09-03', title: 'Üçüncü', summary: 'yok sayılır', image: 'x.png', url: '/news/3' },
   { date: 'abc', title: 'Dördüncü', summary: null, image: null, url: '' },
@@ -64,7 +64,7 @@ test('news: one card and three lines, outside text never read as markup', async 
     assert.equal(a.getAttribute('rel'), 'noopener');
   }
   const one = items[0];
-  assert.equal(one.querySelector('img').getAttribute('src'), 'https://tarvex.example/a.png');
+  assert.equal(one.querySelector('img').getAttribute('src'), 'data:image/png;base64,iVBORw0KGgo=');
   assert.equal(one.querySelector('img').getAttribute('alt'), '');
   assert.equal(one.children[0].tagName, 'IMG');
   const block = one.querySelector('.metin');
@@ -197,4 +197,39 @@ test('without a website a relative link is ignored', async () => {
   t.click('bagDiscord');
   await t.settle();
   assert.deepEqual(t.shell.last('disari_ac').args, { url: 'https://discord.gg/tarvex' });
+});
+
+test('a news picture only from an address the page may show, its frame only once it loaded', async (ctx) => {
+  const page = 'http://tarvex.localhost';
+  const cases = [
+    ['https://tarvex.example/a.png', null],
+    ['http://tarvex.localhost:8080/a.png', null],
+    [`${page}/resim/a.png`, `${page}/resim/a.png`],
+    ['resim.png', `${page}/resim.png`],
+    ['data:image/svg+xml;base64,PHN2Zy8+', 'data:image/svg+xml;base64,PHN2Zy8+'],
+    ['data:text/html,<b>x</b>', null],
+    ['javascript:alert(1)', null],
+    ['http://[bad', null],
+  ];
+  for (const [image, want] of cases) {
+    await ctx.test(image, async () => {
+      const t = await startPage({ duyurular: () => [{ date: '2026-09-05', title: 'T', summary: null, image, url: null }] });
+      const img = t.$('duyuru').querySelector('.one img');
+      if (want === null) {
+        assert.equal(img, null);
+        return;
+      }
+      assert.equal(img.src, want);
+      assert.equal(img.classList.contains('yuklu'), false, 'no frame before the picture has loaded');
+      img.dispatchEvent(new t.page.window.Event('load'));
+      assert.equal(img.classList.contains('yuklu'), true);
+    });
+  }
+  await ctx.test('a picture that fails to load goes away', async () => {
+    const t = await startPage({ duyurular: () => [{ date: '2026-09-05', title: 'T', summary: null, image: 'a.png', url: null }] });
+    const img = t.$('duyuru').querySelector('.one img');
+    img.dispatchEvent(new t.page.window.Event('error'));
+    assert.equal(t.$('duyuru').querySelector('.one img'), null);
+    assert.ok(t.$('duyuru').querySelector('.one .metin'));
+  });
 });

@@ -133,7 +133,10 @@ test('a failed automatic update shows the failure and the toast, then the second
     preflight: () => (++preflights === 1 ? preflightReply({ up_to_date: false, bytes: 10 }) : check2.promise),
     update: () => { throw 'Önce UO Mondain\'s Legacy klasörünü seçin'; },
   });
-  assert.equal(t.line(), 'Güncellemeler kontrol ediliyor…');
+  // The failure line stands through the check until the check has an answer.
+  assert.equal(t.line(), 'Güncelleme başarısız · Önce UO Mondain\'s Legacy klasörünü seçin');
+  assert.equal(t.lineClass(), 'durum kotu');
+  assert.equal(t.shell.count('preflight'), 2);
   assert.equal(t.$('toast').textContent, 'Önce UO Mondain\'s Legacy klasörünü seçin');
   assert.equal(t.$('toast').className, 'toast on kotu');
   check2.resolve(preflightReply({ up_to_date: false, bytes: 10 }));
@@ -195,7 +198,7 @@ test('the main button plays, the line says so through the refresh, and clicks me
   status2.resolve({ ...STATUS });
   await t.settle();
   assert.equal(t.shell.count('preflight'), 2);
-  assert.equal(t.line(), 'Güncellemeler kontrol ediliyor…');
+  assert.equal(t.line(), 'İyi oyunlar!', 'the play line stands while the check runs');
   assert.equal(t.$('btnPlay').disabled, true, 'locked while the check runs');
   check.resolve(preflightReply({ up_to_date: false, bytes: 0, cuo_bytes: 3758096384 }));
   await t.settle();
@@ -220,6 +223,9 @@ test('progress events are drawn in the status line and the bar', async (ctx) => 
     [{ phase: 'ready', done: 1, total: 1 }, 'Hazır', '100%'],
     [{ phase: 'client', done: 1048576, total: 4194304 }, 'Oyun istemcisi indiriliyor · 1.0 MB / 4.0 MB', '25%'],
     [{ phase: 'patch', done: 0, total: 0 }, 'Dosyalar güncelleniyor · 0 B / 0 B', '2%'],
+    // A run with nothing to rebuild reports one of one: the files are current, no bytes are counted.
+    [{ phase: 'patch', label: 'Dosyalar güncel', done: 1, total: 1 }, 'Dosyalar güncel', '100%'],
+    [{ phase: 'patch', done: 1, total: 2 }, 'Dosyalar güncelleniyor · 1 B / 2 B', '50%'],
     [{ phase: 'patch', done: 300, total: 200 }, 'Dosyalar güncelleniyor · 300 B / 200 B', '100%'],
     [{ phase: 'base', done: 3, total: 12 }, 'UO dosyaları hazırlanıyor · 3 / 12 dosya', '25%'],
     [{ phase: 'yeni_faz', done: 1, total: 2 }, 'yeni_faz', '50%'],
@@ -449,4 +455,40 @@ test('the title bar buttons minimise and close the window', async () => {
   t.click('btnKapat');
   await t.settle();
   assert.deepEqual(t.shell.windowCalls, ['minimize', 'close']);
+});
+
+test('an error line carries its whole text as its tooltip; other lines carry none', async () => {
+  const hata = 'indirilemedi: https://guncelleme.example/live/manifest.json (bağlantı zaman aşımına uğradı)';
+  let n = 0;
+  const t = await startPage({ preflight: () => { if (++n === 1) throw hata; return {}; } });
+  assert.equal(t.$('durumSatir').dataset.ip, `Sunucuya ulaşılamadı · ${hata}`);
+  assert.equal(t.$('durumSatir').children.length, 1, 'the text stands in one inner line');
+  t.page.evaluate("dilSec('en')");
+  await t.settle();
+  assert.equal(t.$('durumSatir').dataset.ip, `Cannot reach the server · ${hata}`);
+  t.page.evaluate("hal('guncel')");
+  assert.equal('ip' in t.$('durumSatir').dataset, false);
+});
+
+test('a language switch redraws the texts built from the status reply', async () => {
+  const t = await startPage();
+  assert.match(t.$('installInfo').textContent, /^Kurulu sürüm: 10 Eyl 2026 /);
+  t.click(t.page.document.querySelector('#settings button[data-dil="en"]'));
+  await t.settle();
+  assert.match(t.$('installInfo').textContent, /^Installed: Sep 10, 2026 \d\d:\d\d · client 1\.0\.0\nC:\/Users/);
+  assert.equal(t.$('appVersion').textContent, 'Launcher 0.3.16');
+  assert.equal(t.shell.count('status'), 1, 'from the stored reply, without asking again');
+  t.click(t.page.document.querySelector('#settings button[data-dil="tr"]'));
+  await t.settle();
+  assert.match(t.$('installInfo').textContent, /^Kurulu sürüm: /);
+});
+
+test('the subtitle reads the same before and after the texts are written', async () => {
+  const t = await startPage({}, { settleStart: false });
+  const once = t.$('shard').textContent;
+  await t.settle(10);
+  for (const dil of ['tr', 'en']) {
+    t.page.evaluate(`dilAyarla('${dil}'); metinleriYaz();`);
+    assert.equal(t.$('shard').textContent, once, dil);
+  }
 });

@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage } = require('./support/page');
 
-// dil.js alone, with the three app.js routines that the text pass calls stubbed.
+// dil.js alone, with the four app.js routines that the text pass calls stubbed.
 function dilSayfasi() {
   const page = loadPage({ scripts: ['dil.js'] });
   page.evaluate(`
@@ -11,15 +11,16 @@ function dilSayfasi() {
     function oynaYaz() { cagrilar.push('oynaYaz'); }
     function telefonYaz() { cagrilar.push('telefonYaz'); }
     function halYaz() { cagrilar.push('halYaz'); }
+    function durumYaz() { cagrilar.push('durumYaz'); }
   `);
   return page;
 }
 
-test('both languages hold the same 79 keys in the same order, with the same kind of value', () => {
+test('both languages hold the same 80 keys in the same order, with the same kind of value', () => {
   const page = dilSayfasi();
   const tr = page.value('Object.keys(SOZLUK.tr)');
   const en = page.value('Object.keys(SOZLUK.en)');
-  assert.equal(tr.length, 79);
+  assert.equal(tr.length, 80);
   assert.deepEqual(en, tr);
   for (const key of tr) {
     const kinds = page.evaluate(`[SOZLUK.tr, SOZLUK.en].map((t) => Array.isArray(t[${JSON.stringify(key)}]) ? 'list'
@@ -170,7 +171,7 @@ test('metinleriYaz writes every text of the current language into the page', () 
     assert.equal(diller.length, 4);
     for (const el of diller) assert.equal(el.classList.contains('secili'), el.dataset.dil === lang);
     assert.equal(doc.documentElement.lang, lang);
-    assert.deepEqual(page.value('cagrilar'), ['oynaYaz', 'telefonYaz', 'halYaz']);
+    assert.deepEqual(page.value('cagrilar'), ['oynaYaz', 'telefonYaz', 'durumYaz', 'halYaz']);
   }
   // A second pass replaces the steps instead of adding to them.
   assert.equal(doc.querySelectorAll('#telAdimlar > li').length, 4);

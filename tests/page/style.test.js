@@ -103,7 +103,8 @@ test('state colours of the status line and fixed sizes that keep the layout stil
     ['.durum', 'color', 'var(--solgun)'], ['.durum.bitti', 'color', '#89ab92'], ['.durum.yeni', 'color', 'var(--iyi)'],
     ['.durum.kotu', 'color', 'var(--kotu)'], ['.durum.indir', 'color', '#c3b9a2'],
     ['.durum', 'height', '16px'], ['.durum', 'line-height', '16px'], ['.durum', 'max-width', '330px'],
-    ['.durum', 'white-space', 'nowrap'], ['.durum', 'text-overflow', 'ellipsis'], ['.durum', 'overflow', 'hidden'],
+    ['.durum > span', 'white-space', 'nowrap'], ['.durum > span', 'text-overflow', 'ellipsis'],
+    ['.durum > span', 'overflow', 'hidden'],
     ['.oyna', 'line-height', '26px'], ['.oyna', 'font-family', 'var(--baslik)'], ['.oynakutu #btnPlay', 'min-width', '208px'],
     ['.hesapmini', 'height', '24px'], ['.hesapduzen.acik', 'height', '24px'],
     ['.hesapmini.gizli', 'display', 'none'], ['.hesapduzen', 'display', 'none'], ['.hesapduzen.acik', 'display', 'flex'],
@@ -126,7 +127,7 @@ test('state colours of the status line and fixed sizes that keep the layout stil
 test('sparks rise by keyframes alone and stand still when reduced motion is asked for', () => {
   const kf = Object.fromEntries(rules.filter((r) => r.constructor.name === 'CSSKeyframesRule')
     .map((r) => [r.name, Object.fromEntries([...r.cssRules].map((k) => [k.keyText, k.style]))]));
-  assert.deepEqual(Object.keys(kf).sort(), ['kivilcim-yakin', 'kivilcim-yuksel']);
+  assert.deepEqual(Object.keys(kf).sort(), ['kivilcim-yakin', 'kivilcim-yuksel', 'serit-belirsiz']);
   assert.deepEqual(Object.keys(kf['kivilcim-yuksel']), ['0%', '10%', '90%', '100%']);
   assert.deepEqual(Object.keys(kf['kivilcim-yakin']), ['0%', '15%', '100%']);
   const y = kf['kivilcim-yuksel'];
@@ -145,8 +146,12 @@ test('sparks rise by keyframes alone and stand still when reduced motion is aske
   assert.equal(decl('.kivilcim span', 'opacity'), '0');
   assert.equal(decl('.kivilcim span', 'bottom'), '-10px');
   assert.equal(decl('.kivilcim span.yakin', 'animation-name'), 'kivilcim-yakin');
+  // The reduced-motion rule names the near sparks too: their own rule would otherwise give their animation back.
   const media = rules.filter((r) => r.media && /prefers-reduced-motion:\s*reduce/.test(r.media.mediaText));
-  assert.equal(media.length, 1);
-  const inner = [...media[0].cssRules].find((r) => r.selectorText === '.kivilcim span');
+  const inner = media.flatMap((m) => [...m.cssRules])
+    .find((r) => r.selectorText.split(',').map((s) => s.trim()).includes('.kivilcim span.yakin'));
+  assert.ok(inner);
+  assert.ok(inner.selectorText.split(',').map((s) => s.trim()).includes('.kivilcim span'));
   assert.equal(inner.style.getPropertyValue('animation'), 'none');
+  assert.equal(inner.style.getPropertyValue('opacity'), '0');
 });

@@ -13,9 +13,13 @@ import sys
 import tempfile
 
 W, H = 1408, 768
-HEARTH_X, HEARTH_Y = 330, 560      # centre of the fire
-OPEN_L, OPEN_R, OPEN_T, OPEN_B = 196, 464, 388, 640   # the fireplace opening
-FLOOR_Y = 648
+# The hearth stands high enough that its fire shows at about 400 px of the
+# 600 px window, above the bottom strip and where the page's wash is lightest
+# (the picture is scaled by 600/768 in the window).
+LIFT = 84
+HEARTH_X, HEARTH_Y = 330, 560 - LIFT      # centre of the fire
+OPEN_L, OPEN_R, OPEN_T, OPEN_B = 196, 464, 388 - LIFT, 640 - LIFT   # the fireplace opening
+FLOOR_Y = 648 - LIFT
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
@@ -90,10 +94,10 @@ def main():
 
         # Pillars, a banner and a high window on the right side of the chamber.
         props = [
-            "fill #0a0806 rectangle 760,0 842,648",
-            "fill #0a0806 rectangle 1270,0 1352,648",
-            "fill #1d1712 rectangle 748,0 760,648",
-            "fill #1d1712 rectangle 1258,0 1270,648",
+            f"fill #0a0806 rectangle 760,0 842,{FLOOR_Y}",
+            f"fill #0a0806 rectangle 1270,0 1352,{FLOOR_Y}",
+            f"fill #1d1712 rectangle 748,0 760,{FLOOR_Y}",
+            f"fill #1d1712 rectangle 1258,0 1270,{FLOOR_Y}",
             "fill #3a130f path 'M 960,90 L 1130,90 L 1130,420 L 1045,370 L 960,420 Z'",
             "fill #5a2a14 path 'M 960,90 L 1130,90 L 1130,104 L 960,104 Z'",
             "fill #1b2430 path 'M 1140,150 L 1230,150 L 1230,330 L 1140,330 Z'",
@@ -106,30 +110,35 @@ def main():
         # The fireplace: a stone surround and mantel laid translucently over the
         # wall's texture, a black opening, logs.
         ox = (OPEN_L + OPEN_R) // 2
-        joints = [f"line {x},344 {x},648" for x in (150, 196, 464, 510)]
-        joints += [f"line 150,{y} 196,{y}" for y in (420, 500, 580)]
-        joints += [f"line 464,{y} 510,{y}" for y in (440, 520, 600)]
+        y = lambda v: v - LIFT
+        joints = [f"line {x},{y(344)} {x},{y(648)}" for x in (150, 196, 464, 510)]
+        joints += [f"line 150,{y(v)} 196,{y(v)}" for v in (420, 500, 580)]
+        joints += [f"line 464,{y(v)} 510,{y(v)}" for v in (440, 520, 600)]
         hearth = [
-            "fill #8a6e50 fill-opacity 0.62 stroke none rectangle 150,340 510,648",
-            "fill #9a7c5a fill-opacity 0.7 rectangle 128,300 532,344",
-            "fill #2a2018 fill-opacity 0.9 rectangle 120,292 540,304",
-            "fill #1a130d fill-opacity 0.8 rectangle 134,344 526,352",
+            f"fill #8a6e50 fill-opacity 0.62 stroke none rectangle 150,{y(340)} 510,{y(648)}",
+            f"fill #9a7c5a fill-opacity 0.7 rectangle 128,{y(300)} 532,{y(344)}",
+            f"fill #2a2018 fill-opacity 0.9 rectangle 120,{y(292)} 540,{y(304)}",
+            f"fill #1a130d fill-opacity 0.8 rectangle 134,{y(344)} 526,{y(352)}",
             "stroke #1a130d stroke-width 3 fill none",
             *joints,
             "stroke none fill #020101 path 'M %d,%d L %d,%d L %d,%d Q %d,%d %d,%d Z'" % (
                 OPEN_L, OPEN_B, OPEN_R, OPEN_B, OPEN_R, OPEN_T + 40, ox, OPEN_T - 40, OPEN_L, OPEN_T + 40),
-            "fill #2a1a10 path 'M 236,640 L 420,612 L 428,628 L 244,656 Z'",
-            "fill #24160d path 'M 244,612 L 424,644 L 416,658 L 236,626 Z'",
+            f"fill #2a1a10 path 'M 236,{y(640)} L 420,{y(612)} L 428,{y(628)} L 244,{y(656)} Z'",
+            f"fill #24160d path 'M 244,{y(612)} L 424,{y(644)} L 416,{y(658)} L 236,{y(626)} Z'",
         ]
         im(t("room2.png"), "-draw", "\n".join(hearth), t("room3.png"))
 
-        # The fire: soft outer tongues, brighter inner ones, a hot bed of embers.
+        # The fire: deep red outer tongues, saturated orange ones inside, a small
+        # hot core and a bed of embers. The page lays a dark wash and a dimming
+        # filter over the picture, so even the core stays a saturated orange: a
+        # pale yellow fire turns olive under them, an orange one reads as fire.
         layers = [
-            ("#a22c14", flames(rng, 14, 86, 200, 642), 14),
-            ("#d8641c", flames(rng, 11, 66, 160, 638), 9),
-            ("#f6a33a", flames(rng, 8, 48, 115, 634), 6),
-            ("#ffd988", flames(rng, 5, 30, 70, 630), 5),
-            ("#ffb347", ["ellipse %d,632 96,12 0,360" % HEARTH_X], 8),
+            ("#8c1804", flames(rng, 16, 96, 236, OPEN_B + 4), 14),
+            ("#d2360a", flames(rng, 13, 76, 196, OPEN_B), 9),
+            ("#f2580c", flames(rng, 10, 58, 150, OPEN_B - 4), 6),
+            ("#ff7c12", flames(rng, 7, 40, 104, OPEN_B - 8), 4),
+            ("#ff9a26", flames(rng, 4, 22, 56, OPEN_B - 12), 3),
+            ("#ff6e10", ["ellipse %d,%d 104,13 0,360" % (HEARTH_X, OPEN_B - 6)], 7),
         ]
         im("-size", f"{W}x{H}", "xc:black", t("fire.png"))
         for colour, shapes, blur in layers:
@@ -146,19 +155,24 @@ def main():
            "-compose", "screen", "-composite",
            "(", "-size", "520x520", "radial-gradient:#2a3a52-#000000", ")", "-geometry", "+925+-20",
            "-compose", "screen", "-composite", t("light.png"))
+        # The vignette darkens the room only: laid over the fire too, it would
+        # leave the hearth, far from the picture's centre, a dull patch.
+        im("-size", f"{W}x{H}", "radial-gradient:white-#1a1a1a", "-resize", f"{W}x{H}!", t("vig.png"))
         im(t("room3.png"), t("light.png"), "-compose", "multiply", "-composite",
-           "-level", "0%,42%", t("lit.png"))
+           "-level", "0%,42%", t("vig.png"), "-compose", "multiply", "-composite", t("lit.png"))
+        # The fire's light: a wide warm halo over the surround and the wall, a
+        # hot one filling the opening, and its spill over the floor.
         im(t("lit.png"), t("fire.png"), "-compose", "screen", "-composite",
-           "(", "-size", "900x900", "radial-gradient:#8a3a10-#000000", ")",
+           "(", "-size", "900x900", "radial-gradient:#a8400c-#000000", ")",
            "-geometry", f"+{HEARTH_X - 450}+{HEARTH_Y - 470}", "-compose", "screen", "-composite",
-           "(", "-size", "300x300", "radial-gradient:#9a4a16-#000000", "-resize", "640x150!", ")",
-           "-geometry", f"+{HEARTH_X - 320}+{FLOOR_Y - 14}", "-compose", "screen", "-composite",
+           "(", "-size", "400x400", "radial-gradient:#d0520e-#000000", "-resize", "360x300!", ")",
+           "-geometry", f"+{HEARTH_X - 180}+{HEARTH_Y - 190}", "-compose", "screen", "-composite",
+           "(", "-size", "300x300", "radial-gradient:#b8541a-#000000", "-resize", "700x170!", ")",
+           "-geometry", f"+{HEARTH_X - 350}+{FLOOR_Y - 18}", "-compose", "screen", "-composite",
            t("glow.png"))
 
-        # Vignette and the final JPEG.
-        im("-size", f"{W}x{H}", "radial-gradient:white-#1a1a1a", "-resize", f"{W}x{H}!", t("vig.png"))
-        im(t("glow.png"), t("vig.png"), "-compose", "multiply", "-composite",
-           "-modulate", "100,92", "-strip", "-interlace", "none", "-sampling-factor", "4:2:0",
+        # The final JPEG.
+        im(t("glow.png"), "-modulate", "100,92", "-strip", "-interlace", "none", "-sampling-factor", "4:2:0",
            "-quality", 86, out)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
