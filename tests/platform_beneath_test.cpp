@@ -140,7 +140,6 @@ TEST_P(Beneath, OpensFoldersAndFilesBelowTheRoot) {
 
     auto missing = platform::open_file_beneath(r, "data/none/x.mul", O_RDONLY);
     ASSERT_FALSE(missing.has_value());
-    EXPECT_NE(missing.error().message.find("none"), std::string::npos) << missing.error().message;
     auto file_as_dir = platform::open_dir_beneath(r, "data/sub/art.mul/x");
     ASSERT_FALSE(file_as_dir.has_value());
     EXPECT_NE(file_as_dir.error().message.find("art.mul"), std::string::npos) << file_as_dir.error().message;

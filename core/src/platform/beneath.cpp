@@ -57,18 +57,18 @@ Error dir_error(int dir, const std::string& name, int err, const std::string& sh
         if (S_ISLNK(st.st_mode)) return link_error(shown, true);
         if (!S_ISDIR(st.st_mode)) return Error(fmt::format("{} bir klasör değil", shown));
     }
-    return Error(fmt::format("{} açılamadı: {}", shown, sys_text(err)));
+    return Error(sys_text(err));
 }
 
 // Opens the first `count` components beneath the root one at a time.
 Result<UniqueFd> walk(const BeneathRoot& root, const std::vector<std::string>& parts, std::size_t count,
                       MissingDirs missing) {
     UniqueFd cur(::fcntl(root.fd.get(), F_DUPFD_CLOEXEC, 0));
-    if (!cur) return fail(fmt::format("{} açılamadı: {}", path_text(root.path), sys_text(errno)));
+    if (!cur) return fail(sys_text(errno));
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& name = parts[i];
         if (missing == MissingDirs::create && ::mkdirat(cur.get(), name.c_str(), 0755) != 0 && errno != EEXIST)
-            return fail(fmt::format("{} oluşturulamadı: {}", shown_at(root, parts, i + 1), sys_text(errno)));
+            return fail(sys_text(errno));
         UniqueFd next(::openat(cur.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next) return fail(dir_error(cur.get(), name, errno, shown_at(root, parts, i + 1)));
         cur = std::move(next);
@@ -117,7 +117,7 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
         fs::create_directories(folder, ec);
         // A link at the name is reported below, by name.
         if (ec && ec != std::errc::file_exists)
-            return fail(fmt::format("{} oluşturulamadı: {}", shown, ec.message()));
+            return fail(ec.message());
     }
     const fs::path name = folder.filename().empty() ? folder.parent_path() : folder;
     UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -128,7 +128,7 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
             if (S_ISLNK(st.st_mode)) return fail(link_error(shown, true));
             if (!S_ISDIR(st.st_mode)) return fail(fmt::format("{} bir klasör değil", shown));
         }
-        return fail(fmt::format("{} açılamadı: {}", shown, sys_text(err)));
+        return fail(sys_text(err));
     }
     return BeneathRoot{std::move(fd), folder};
 }
@@ -157,7 +157,7 @@ Result<UniqueFd> open_file_beneath(const BeneathRoot& root, const fs::path& rel,
     struct stat st{};
     if (::fstatat(entry->dir.get(), entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         return fail(link_error(entry->shown, false));
-    return fail(fmt::format("{} açılamadı: {}", entry->shown, sys_text(err)));
+    return fail(sys_text(err));
 }
 
 Result<UniqueFd> open_file_beneath(const fs::path& root, const fs::path& rel, int flags, mode_t mode) {

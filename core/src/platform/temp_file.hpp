@@ -5,8 +5,9 @@
 // symbolic or hard link is unlinked, never followed, so nothing is written
 // into the file it points to), and the file is then created with
 // O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC. A directory at the name is an
-// error that names it and is left as it is. Every writer of a temporary file
-// in the program goes through here.
+// error that names it ("<name> bir klasör, yerine dosya yazılmaz") and is
+// left as it is; every other failure carries the system's text only. Every
+// writer of a temporary file in the program goes through here.
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
