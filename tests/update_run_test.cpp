@@ -557,6 +557,43 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     EXPECT_EQ(snapshot(other), other_before);
 }
 
+// A link planted in the client folder, or in place of it, that points into
+// the player's installation: the run and the repair stop with an error that
+// names it, and the installation keeps every file (checked on tear-down).
+TEST_F(UpdateRun, ALinkIntoTheInstallationStopsTheRunByName) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    const fs::path client_dir = launcher.paths.client_dir();
+    struct Case {
+        std::string what;
+        fs::path link, to;
+    } cases[] = {
+        {"a sub-folder", client_dir / "Data", uo / "Data"},
+        {"the client folder", client_dir, uo},
+    };
+    fs::rename(client_dir, tmp.path / "client-kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(client_dir);
+        fs::copy(tmp.path / "client-kept", client_dir, fs::copy_options::recursive);
+        fs::remove_all(c.link);
+        fs::create_directory_symlink(c.to, c.link);
+        // Every file is taken again, from the base copy on.
+        launcher.state.base_from.clear();
+        launcher.state.files.clear();
+        recorder.take();
+        const std::string want = c.link.string() + " bir bağlantı, gerçek bir klasör olmalı";
+        auto result = run();
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message, want);
+        auto repaired = launcher.repair(recorder.fn());
+        ASSERT_FALSE(repaired.has_value());
+        EXPECT_EQ(repaired.error().message, want);
+        EXPECT_EQ(snapshot(uo), uo_before);
+        EXPECT_TRUE(fs::is_symlink(c.link));
+    }
+}
+
 // A file replaced by a run that never reached its final save must not stay
 // recorded with its old digest: a release that goes back to that content
 // would otherwise take the new bytes as current.

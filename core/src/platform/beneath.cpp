@@ -53,10 +53,8 @@ Result<std::vector<std::string>> split(const BeneathRoot& root, const fs::path& 
 // Explains why `name` in `dir` could not be opened as a folder.
 Error dir_error(int dir, const std::string& name, int err, const std::string& shown) {
     struct stat st{};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode)) return link_error(shown, true);
-        if (!S_ISDIR(st.st_mode)) return Error(fmt::format("{} bir klasör değil", shown));
-    }
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return link_error(shown, true);
     return Error(sys_text(err));
 }
 
@@ -124,10 +122,7 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
     if (!fd) {
         const int err = errno;
         struct stat st{};
-        if (::lstat(name.c_str(), &st) == 0) {
-            if (S_ISLNK(st.st_mode)) return fail(link_error(shown, true));
-            if (!S_ISDIR(st.st_mode)) return fail(fmt::format("{} bir klasör değil", shown));
-        }
+        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(link_error(shown, true));
         return fail(sys_text(err));
     }
     return BeneathRoot{std::move(fd), folder};

@@ -64,6 +64,9 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     const UoCheck check = inspect_uo_dir(*uo, &manifest.base);
     if (!check.ok) return fail(uo_summary(check));
 
+    // The launcher's own folders may have been replaced by links since the
+    // start: nothing is removed or written until they are real folders again.
+    if (auto dirs = paths.check_own_dirs(); !dirs) return fail(dirs.error());
     manifest = apply_patch_mode(*this, std::move(manifest), *uo);
 
     auto exe = ensure_classicuo(*this, manifest, client, progress);
