@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "chunk/chunk_index.hpp"
@@ -17,8 +17,8 @@
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "platform/env.hpp"
-#include "platform/temp_file.hpp"
 #include "platform/path_text.hpp"
+#include "platform/temp_file.hpp"
 #include "sync/update_plan.hpp"
 
 namespace tarvex {
@@ -81,7 +81,7 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
     // without following a link: a link planted there must not lead the rebuild
     // into the player's installation. The old copy behind a link is not read.
     const fs::path rel = target.lexically_relative(client_dir);
-    auto root = platform::open_root(client_dir);
+    auto root = platform::open_root(client_dir, platform::MissingDirs::create);
     if (!root) return fail(root.error());
     platform::MappedFile old_file;
     if (auto old_fd = platform::open_file_beneath(*root, rel, O_RDONLY | O_NONBLOCK))
