@@ -20,16 +20,6 @@ namespace {
 
 std::string sys_error() { return std::strerror(errno); }
 
-bool write_all(int fd, std::span<const unsigned char> data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data = data.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // This process's arguments, from the kernel's copy.
 std::vector<std::string> own_arguments() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -66,33 +56,19 @@ Status spawn_again(const std::filesystem::path& exe) {
 
 }  // namespace
 
-Status install_release(const Updater& updater, const Release&, std::span<const unsigned char> content) {
+Status install_release(const Updater& updater, const Release&, StagedRelease&& staged) {
     const std::filesystem::path& target = updater.executable;
-    // A name of its own for every install, so that two at once can't write
-    // into each other's file; whichever rename comes last wins, whole.
-    std::string temp_name = target.string() + ".update-XXXXXX";
+    StagedRelease file = std::move(staged);
 
     struct stat st{};
     mode_t mode = 0755;
     if (::stat(target.c_str(), &st) == 0) mode = (st.st_mode & 0777) | S_IRUSR | S_IXUSR;
 
-    const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
-    const std::filesystem::path temp = temp_name;
-    if (fd < 0) return fail(fmt::format("the update could not be written beside {}: {}", target.string(), sys_error()));
-    bool ok = write_all(fd, content);
-    std::string why = ok ? "" : sys_error();
-    if (ok && ::fchmod(fd, mode) != 0) ok = false, why = sys_error();
-    if (ok && ::fsync(fd) != 0) ok = false, why = sys_error();
-    if (::close(fd) != 0 && ok) ok = false, why = sys_error();
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return fail(fmt::format("the update could not be written to {}: {}", temp.string(), why));
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        why = sys_error();
-        ::unlink(temp.c_str());
-        return fail(fmt::format("the update could not replace {}: {}", target.string(), why));
-    }
+    if (::fchmod(file.fd(), mode) != 0 || ::fsync(file.fd()) != 0)
+        return fail(fmt::format("the update could not be written to {}: {}", file.path().string(), sys_error()));
+    if (::rename(file.path().c_str(), target.c_str()) != 0)
+        return fail(fmt::format("the update could not replace {}: {}", target.string(), sys_error()));
+    file.keep();
     // Make the rename itself durable; a failure here loses nothing already in place.
     const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
