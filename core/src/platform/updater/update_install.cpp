@@ -1,18 +1,17 @@
 #include "platform/updater/update_install.hpp"
 
+#include "platform/spawn.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace tarvex::platform {
 
@@ -39,18 +38,10 @@ Status spawn_again(const std::filesystem::path& exe) {
     std::vector<std::string> args = own_arguments();
     if (args.empty()) args.push_back(exe.string());
     args[0] = exe.string();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attr;
-    if (int rc = posix_spawnattr_init(&attr); rc != 0) return fail(std::strerror(rc));
-    // Its own session, so it outlives the shell that is going away.
-    int rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    if (rc == 0) rc = posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return fail(fmt::format("the updated program could not be started: {}", std::strerror(rc)));
+    // Its own session, so it outlives the shell that is going away; it starts
+    // with the signal defaults and descriptors of a fresh program.
+    auto started = spawn({.program = exe.string(), .argv = std::move(args), .new_session = true});
+    if (!started) return fail(fmt::format("the updated program could not be started: {}", started.error().message));
     return {};
 }
 
