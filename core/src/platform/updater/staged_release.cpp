@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <utility>
 
-#include "chunk/hex.hpp"
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
 #include "platform/temp_file.hpp"
@@ -19,7 +18,9 @@ Result<StagedRelease> StagedRelease::create(const std::filesystem::path& executa
     // A name of its own for every download, so two at once never share a file.
     unsigned char tag[6];
     if (auto ok = fill_random(tag); !ok) return fail(ok.error());
-    const std::filesystem::path path = executable.string() + ".update-" + hex_digest(tag);
+    std::string suffix;
+    for (unsigned char b : tag) suffix += fmt::format("{:02x}", b);
+    const std::filesystem::path path = executable.string() + ".update-" + suffix;
     auto fd = create_temp_file(path, 0700);
     if (!fd)
         return fail(fmt::format("the update could not be written beside {}: {}", path_text(executable),
