@@ -458,18 +458,18 @@ TEST(PhoneServer, APhoneThatTakesNothingForTheLimitIsDropped) {
     EXPECT_TRUE(s.server.status().running);  // the server itself goes on
     EXPECT_TRUE(closed_by_server(phone));
     ::close(phone);
-    // A slow phone that keeps reading is not dropped.
-    const int slow = stalled_reader(s, "big");
-    std::size_t got = 0;
+    // A slow phone that keeps reading is not dropped, however long the system
+    // takes to report room for more; once it stops reading, it is.
+    const int slow = stalled_reader(s, "huge");
+    ASSERT_TRUE(wait_until([&] { return open_count(huge) == 1; }));
     char buf[4096];
-    const auto until = std::chrono::steady_clock::now() + 2500ms;
+    const auto until = std::chrono::steady_clock::now() + 3000ms;
     while (std::chrono::steady_clock::now() < until) {
-        const ssize_t n = ::recv(slow, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0) got += static_cast<std::size_t>(n);
-        if (n == 0) break;
-        std::this_thread::sleep_for(200ms);
+        ASSERT_GT(::recv(slow, buf, sizeof buf, MSG_DONTWAIT), 0);
+        std::this_thread::sleep_for(100ms);
     }
-    EXPECT_EQ(read_all(slow).size() + got, head_200((1u << 20) + 4).size() + (1u << 20) + 4);
+    EXPECT_EQ(open_count(huge), 1);
+    EXPECT_TRUE(wait_until([&] { return open_count(huge) == 0; }, 5000ms));
     ::close(slow);
 }
 

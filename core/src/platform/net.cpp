@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <algorithm>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,9 +94,18 @@ std::optional<Socket> try_accept(const Socket& listener) {
 
 namespace {
 
+// Bytes written to the connection that the peer has not yet acknowledged.
+long unacknowledged(const Socket& s) {
+    int n = 0;
+    return ::ioctl(s.fd, SIOCOUTQ, &n) == 0 ? n : -1;
+}
+
 // Waits until `events` is ready: true when it is, false on an error, on the
 // stop flag or once `left` has run out (it is used up as the wait goes on).
+// While a send waits, the peer taking bytes out of the queue counts as
+// progress: the system reports room for more only once much of it is gone.
 bool wait_for(const Socket& s, short events, const WaitBounds& bounds, std::chrono::milliseconds& left) {
+    long queued = events == POLLOUT ? unacknowledged(s) : -1;
     for (;;) {
         if (bounds.stop && bounds.stop->load()) return false;
         if (left.count() <= 0) return false;
@@ -106,6 +117,11 @@ bool wait_for(const Socket& s, short events, const WaitBounds& bounds, std::chro
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n > 0) return true;  // ready, or an error the next call reports
+        if (queued >= 0) {
+            const long now = unacknowledged(s);
+            if (now >= 0 && now < queued) left = bounds.limit;
+            queued = now;
+        }
     }
 }
 
