@@ -152,4 +152,83 @@ TEST_F(StartClassicUo, AnIconFileThatCannotBeWrittenStillStartsTheGame) {
     EXPECT_TRUE(fs::is_directory(cuo / "tarvex-icon.ico"));
 }
 
+// A Windows program on Linux: a file that begins with "MZ", and stand-ins for
+// the loader that report how they were started.
+struct StartWindowsProgram : StartClassicUo {
+    fs::path exe = cuo / "ClassicUO.exe";
+    fs::path bin = tmp.path / "bin";
+    std::string saved_path;
+    void SetUp() override {
+        StartClassicUo::SetUp();
+        std::ofstream(exe) << "MZ\x90\x00 a Windows program";
+        fs::create_directories(bin);
+        const char* p = std::getenv("PATH");
+        saved_path = p ? p : "";
+        unsetenv("WINE");
+    }
+    void TearDown() override {
+        setenv("PATH", saved_path.c_str(), 1);
+        unsetenv("WINE");
+    }
+    fs::path loader(const fs::path& at, const std::string& name) {
+        fs::create_directories(at.parent_path());
+        std::ofstream(at) << "#!/bin/sh\necho \"" << name << " $# $1\"\necho \"cwd $(pwd)\"\necho err >&2\necho done\n";
+        fs::permissions(at, fs::perms::owner_all);
+        return at;
+    }
+};
+
+TEST_F(StartWindowsProgram, RunsThroughWineOnPathWithTheSameFolderAndLog) {
+    loader(bin / "wine", "wine");
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    auto game = tarvex::start_classicuo(exe, cuo, logs);
+    ASSERT_TRUE(game) << game.error().message;
+    EXPECT_EQ(wait_for_log("done\n"), "wine 1 " + exe.string() + "\ncwd " + fs::canonical(cuo).string() +
+                                           "\nerr\ndone\n");
+    EXPECT_TRUE(fs::exists(cuo / "tarvex-icon.ico"));
+}
+
+TEST_F(StartWindowsProgram, TheWineVariableNamesTheLoader) {
+    loader(bin / "wine", "wine");
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    // A path, or a name looked up in PATH.
+    setenv("WINE", loader(tmp.path / "other" / "wine-staging", "staging").c_str(), 1);
+    auto game = tarvex::start_classicuo(exe, cuo, logs);
+    ASSERT_TRUE(game) << game.error().message;
+    EXPECT_EQ(wait_for_log("done\n").substr(0, 10), "staging 1 ");
+
+    loader(bin / "wine64", "wine64");
+    setenv("WINE", "wine64", 1);
+    fs::remove(logs / "classicuo.log");
+    game = tarvex::start_classicuo(exe, cuo, logs);
+    ASSERT_TRUE(game) << game.error().message;
+    EXPECT_EQ(wait_for_log("done\n").substr(0, 9), "wine64 1 ");
+}
+
+TEST_F(StartWindowsProgram, WithoutALoaderNothingStartsAndTheMessageSaysWhatIsNeeded) {
+    fs::create_directories(logs);
+    std::ofstream(logs / "classicuo.log") << "the last game's output\n";
+    setenv("PATH", bin.string().c_str(), 1);  // no wine there
+    for (const char* wine : {"", "/opt/none/wine"}) {
+        SCOPED_TRACE(wine);
+        setenv("WINE", wine, 1);
+        auto game = tarvex::start_classicuo(exe, cuo, logs);
+        ASSERT_FALSE(game);
+        const std::string named = *wine ? wine : "wine";
+        EXPECT_EQ(game.error().message, "Oyun istemcisi başlatılamadı (" + exe.string() + "): bu bir Windows programı ve "
+                                        "onu çalıştıracak " + named + " bulunamadı; wine kurulmalı (ya da WINE "
+                                        "değişkeni onu göstermeli)");
+        EXPECT_EQ(read_text(logs / "classicuo.log"), "the last game's output\n");
+        EXPECT_FALSE(fs::exists(cuo / "tarvex-icon.ico"));
+    }
+}
+
+TEST_F(StartWindowsProgram, OtherProgramsStartDirectly) {
+    EXPECT_TRUE(tarvex::game_loader(exe));
+    EXPECT_FALSE(tarvex::game_loader(fake_game()));
+    EXPECT_FALSE(tarvex::game_loader(tmp.path / "missing"));
+    std::ofstream(tmp.path / "M") << "M";
+    EXPECT_FALSE(tarvex::game_loader(tmp.path / "M"));
+}
+
 }  // namespace

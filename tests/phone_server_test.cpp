@@ -129,8 +129,9 @@ struct Served {
         std::ofstream(client / name, std::ios::binary).close();
         fs::resize_file(client / name, size);
     }
-    void start() {
-        auto s = PhoneServer::start_at(client, platform::IPV4_LOOPBACK, {platform::IPV4_LOOPBACK, clock.fn()});
+    void start(std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT) {
+        auto s = PhoneServer::start_at(client, platform::IPV4_LOOPBACK,
+                                       {platform::IPV4_LOOPBACK, clock.fn(), send_stall_limit});
         ASSERT_TRUE(s.has_value()) << s.error().chain();
         server = std::move(*s);
         const std::string prefix = "http://127.0.0.1:";
@@ -375,6 +376,125 @@ TEST(PhoneServer, StopEndsTransfersAndRefusesNewConnections) {
     ::close(fd);
     EXPECT_LT(rest.size(), std::size_t{64} << 20);
     EXPECT_TRUE(wait_until([&] { return connect_to(s.port) < 0 && errno == ECONNREFUSED; }));
+}
+
+// How many descriptors of this process have `file` open.
+int open_count(const fs::path& file) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec) == file) ++n;
+    }
+    return n;
+}
+
+// A phone that asks for a file and then reads nothing at all.
+int stalled_reader(const Served& s, const std::string& name) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(s.port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    send_text(fd, "GET /" + s.token + "/f/" + name + " HTTP/1.1\r\n\r\n");
+    return fd;
+}
+
+// The peer's side of a connection has ended: everything left reads, then EOF.
+bool closed_by_server(int fd) {
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n == 0) return true;
+        if (n < 0) return errno == ECONNRESET;
+    }
+}
+
+TEST(PhoneServer, StopClosesEveryConnectionAlsoOfPhonesThatStoppedReading) {
+    Served s;
+    s.add_sparse("huge", 64u << 20);  // more than the socket buffers take
+    s.start();
+    const fs::path huge = fs::canonical(s.client / "huge");
+    std::vector<int> phones;
+    for (int i = 0; i < 5; ++i) phones.push_back(stalled_reader(s, "huge"));
+    // Every one has its file open and its sends waiting on the phone.
+    ASSERT_TRUE(wait_until([&] { return open_count(huge) == 5; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(open_count(huge), 5);
+
+    const auto stopped = std::chrono::steady_clock::now();
+    s.server.stop();
+    EXPECT_TRUE(wait_until([&] { return open_count(huge) == 0; }, 1500ms)) << open_count(huge) << " still open";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms);
+    for (int fd : phones) {
+        EXPECT_TRUE(closed_by_server(fd));
+        ::close(fd);
+    }
+    // A connection still waiting for its request is closed as well.
+    Served t;
+    t.start();
+    const int idle = connect_to(t.port);
+    ASSERT_GE(idle, 0);
+    std::this_thread::sleep_for(100ms);
+    t.server.stop();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(closed_by_server(idle));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
+    ::close(idle);
+}
+
+TEST(PhoneServer, APhoneThatTakesNothingForTheLimitIsDropped) {
+    Served s;
+    s.add_sparse("huge", 64u << 20);
+    s.start(1000ms);  // the real limit is a minute
+    const fs::path huge = fs::canonical(s.client / "huge");
+    const int phone = stalled_reader(s, "huge");
+    ASSERT_TRUE(wait_until([&] { return open_count(huge) == 1; }));
+    EXPECT_TRUE(wait_until([&] { return open_count(huge) == 0; }, 5000ms));
+    EXPECT_TRUE(s.server.status().running);  // the server itself goes on
+    EXPECT_TRUE(closed_by_server(phone));
+    ::close(phone);
+    // A slow phone that keeps reading is not dropped, however long the system
+    // takes to report room for more; once it stops reading, it is.
+    const int slow = stalled_reader(s, "huge");
+    ASSERT_TRUE(wait_until([&] { return open_count(huge) == 1; }));
+    char buf[4096];
+    const auto until = std::chrono::steady_clock::now() + 3000ms;
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_GT(::recv(slow, buf, sizeof buf, MSG_DONTWAIT), 0);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(open_count(huge), 1);
+    EXPECT_TRUE(wait_until([&] { return open_count(huge) == 0; }, 5000ms));
+    ::close(slow);
+}
+
+TEST(PhoneServer, NothingOutsideTheFolderIsServedThroughALink) {
+    Served s;
+    write_text(s.client / "tolink.mul", "inside");
+    write_text(s.dir.path / "outside" / "map0.mul", "outside map");
+    write_text(s.dir.path / "outside" / "tolink.mul", "outside file");
+    s.start();
+    ASSERT_EQ(s.get("f/tolink.mul"), head_200(6) + "inside");
+    ASSERT_EQ(s.get("f/maps/map0.mul"), head_200(8) + "map-zero");
+
+    // After the listing: a listed file and a listed folder become links out.
+    fs::remove(s.client / "tolink.mul");
+    fs::create_symlink(s.dir.path / "secret", s.client / "tolink.mul");
+    fs::rename(s.client / "maps", s.dir.path / "maps-away");
+    fs::create_directory_symlink(s.dir.path / "outside", s.client / "maps");
+    EXPECT_EQ(s.get("f/tolink.mul"), NOT_FOUND);
+    EXPECT_EQ(s.get("f/maps/map0.mul"), NOT_FOUND);
+    // A relative link and a link back inside the folder are refused the same way.
+    fs::remove(s.client / "tolink.mul");
+    fs::create_symlink("ten", s.client / "tolink.mul");
+    EXPECT_EQ(s.get("f/tolink.mul"), NOT_FOUND);
+    // What is still a plain file in a plain folder is served as before.
+    EXPECT_EQ(s.get("f/ten"), head_200(10) + TEN);
 }
 
 TEST(PhoneServer, DestroyingTheHandleStopsTheServer) {

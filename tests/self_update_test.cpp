@@ -1,6 +1,7 @@
 // The self-update component: versions, minisign keys and signatures, the
 // release feed, the download and the Linux install.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -355,7 +356,8 @@ struct DownloadRun {
     std::vector<std::pair<std::size_t, std::optional<std::uint64_t>>> pieces;
     int finished = 0;
     bool finished_after_pieces = true;
-    Result<std::vector<unsigned char>> result = fail("not run");
+    Result<platform::StagedRelease> result = fail("not run");
+    std::string content;  // what the staged file holds, when it verified
 };
 
 DownloadRun run_download(const platform::Updater& u, const platform::Release& r) {
@@ -367,13 +369,22 @@ DownloadRun run_download(const platform::Updater& u, const platform::Release& r)
             run.pieces.emplace_back(n, length);
         },
         [&] { ++run.finished; });
+    if (run.result) run.content = read_text(run.result->path());
     return run;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(DownloadTest, ReportsPiecesThenVerifies) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer));
+    TempDir dir;
+    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     const std::string body(30, 'x');
     server.put("bin", body);
 
@@ -395,7 +406,7 @@ TEST(DownloadTest, ReportsPiecesThenVerifies) {
         release.signature = signer.sign(bytes(body));
         auto run = run_download(updater, release);
         ASSERT_TRUE(run.result) << run.result.error().message;
-        EXPECT_EQ(std::string(run.result->begin(), run.result->end()), body);
+        EXPECT_EQ(run.content, body);
         EXPECT_EQ(run.finished, 1);
         EXPECT_TRUE(run.finished_after_pieces);
         std::size_t sum = 0;
@@ -419,7 +430,7 @@ TEST(DownloadTest, ReportsPiecesThenVerifies) {
     ASSERT_FALSE(run.pieces.empty());
     for (const auto& piece : run.pieces) EXPECT_EQ(piece.second, std::nullopt);
     if (run.result) {
-        EXPECT_EQ(std::string(run.result->begin(), run.result->end()), body);
+        EXPECT_EQ(run.content, body);
     }
 }
 
@@ -427,7 +438,9 @@ TEST(DownloadTest, FailuresEndTheDownload) {
     const TestSigner signer = make_test_signer();
     const TestSigner other = make_test_signer();
     auto server = ReleaseServer::start();
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer));
+    TempDir dir;
+    write_file(dir.path / "tarvex-launcher", "old program");
+    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     const std::string body(30, 'y');
     server.put("bin", body);
     server.put("empty", "");
@@ -470,6 +483,8 @@ TEST(DownloadTest, FailuresEndTheDownload) {
             EXPECT_EQ(run.pieces.size(), static_cast<std::size_t>(c.pieces));
         }
         EXPECT_EQ(run.finished, c.finished);
+        // Nothing of a failed download stays beside the program.
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"tarvex-launcher"}));
     }
 
     platform::Release plain;
@@ -481,13 +496,118 @@ TEST(DownloadTest, FailuresEndTheDownload) {
     EXPECT_EQ(run.result.error().message, "the update download address `" + plain.url + "` does not use TLS (https)");
 }
 
+TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
+    const TestSigner signer = make_test_signer();
+    auto server = ReleaseServer::start();
+    TempDir dir;
+    write_file(dir.path / "tarvex-launcher", "old program");
+    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
+    EXPECT_EQ(updater.max_download, 256u * 1024 * 1024);
+    updater.max_download = 25;
+    const std::string body(30, 'z');
+    server.put("bin", body);
+    server.put("small", std::string(25, 's'));
+
+    struct Case {
+        const char* what;
+        nlohmann::json rule;
+        std::string message;
+        bool refused_on_head;  // then no piece is reported at all
+    };
+    const Case cases[] = {
+        // Refused on its head: not one byte of the body is taken.
+        {"a terabyte announced", {{"file", "bin"}, {"length", "1099511627776"}, {"pieces", {10}}, {"gap", 5}},
+         "the update is too large: the server announces 1099511627776 bytes, more than the limit of 25 bytes", true},
+        {"one byte too many announced", {{"file", "bin"}, {"length", "26"}},
+         "the update is too large: the server announces 26 bytes, more than the limit of 25 bytes", true},
+        // No length: cut off at the piece that passes the limit.
+        {"too many bytes arrive", {{"file", "bin"}, {"length", nullptr}, {"pieces", {10, 10, 10}}, {"gap", 0.05}},
+         "the update is too large: more than the limit of 25 bytes arrived", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.route("/dl/bin", c.rule);
+        platform::Release release;
+        release.url = server.url("/dl/bin");
+        release.signature = signer.sign(bytes(body));
+        const auto started = std::chrono::steady_clock::now();
+        auto run = run_download(updater, release);
+        ASSERT_FALSE(run.result);
+        EXPECT_EQ(run.result.error().message, c.message);
+        std::size_t reported = 0;
+        for (const auto& piece : run.pieces) reported += piece.first;
+        if (c.refused_on_head) EXPECT_EQ(run.pieces.size(), 0u);
+        EXPECT_LE(reported, 25u);
+        EXPECT_EQ(run.finished, 0);
+        // The refusal does not wait for the slow body.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"tarvex-launcher"}));
+    }
+
+    // Exactly the limit is taken.
+    server.route("/dl/bin", {{"file", "small"}});
+    platform::Release release;
+    release.url = server.url("/dl/bin");
+    release.signature = signer.sign(bytes(std::string(25, 's')));
+    auto run = run_download(updater, release);
+    ASSERT_TRUE(run.result) << run.result.error().message;
+    EXPECT_EQ(run.content, std::string(25, 's'));
+}
+
+TEST(DownloadTest, ATrickleUnderAKibibyteASecondIsAbandoned) {
+    const TestSigner signer = make_test_signer();
+    auto server = ReleaseServer::start();
+    TempDir dir;
+    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
+    EXPECT_EQ(updater.low_speed_seconds, 60);
+    updater.low_speed_seconds = 2;  // the rate bound is the real one; only the minute is shortened
+    // 16 bytes a second: far above the old one-byte bound, far below a real connection.
+    const std::string body(200, 't');
+    server.put("bin", body);
+    server.route("/dl/bin", {{"file", "bin"}, {"pieces", std::vector<int>(50, 4)}, {"gap", 0.25}});
+    platform::Release release;
+    release.url = server.url("/dl/bin");
+    release.signature = signer.sign(bytes(body));
+    const auto started = std::chrono::steady_clock::now();
+    auto run = run_download(updater, release);
+    ASSERT_FALSE(run.result);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(run.finished, 0);
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{});
+}
+
+TEST(DownloadTest, TheStagedFileBesideTheProgramBecomesIt) {
+    const TestSigner signer = make_test_signer();
+    auto server = ReleaseServer::start();
+    TempDir dir;
+    const auto exe = dir.path / "tarvex-launcher";
+    write_file(exe, "old program");
+    write_file(dir.path / "precious", "player data");
+    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, exe));
+    const std::string body(40, 'n');
+    server.put("bin", body);
+    server.route("/dl/bin", {{"file", "bin"}});
+    platform::Release release;
+    release.url = server.url("/dl/bin");
+    release.signature = signer.sign(bytes(body));
+    auto run = run_download(updater, release);
+    ASSERT_TRUE(run.result) << run.result.error().message;
+    EXPECT_EQ(run.result->path().parent_path(), dir.path);
+    EXPECT_TRUE(run.result->path().filename().string().starts_with("tarvex-launcher.update-"));
+    EXPECT_FALSE(std::filesystem::is_symlink(run.result->path()));
+    ASSERT_TRUE(platform::install_release(updater, release, std::move(*run.result)));
+    EXPECT_EQ(read_text(exe), body);
+    EXPECT_EQ(read_text(dir.path / "precious"), "player data");
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"precious", "tarvex-launcher"}));
+}
+
 // ---- install ----
 
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+platform::StagedRelease staged(const std::filesystem::path& exe, std::string_view content) {
+    auto s = platform::StagedRelease::create(exe);
+    EXPECT_TRUE(s) << s.error().message;
+    EXPECT_TRUE(s->append(bytes(content)));
+    return std::move(*s);
 }
 
 TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
@@ -498,7 +618,7 @@ TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
     platform::Updater u;
     u.executable = exe;
 
-    ASSERT_TRUE(platform::install_release(u, {}, bytes("new program")));
+    ASSERT_TRUE(platform::install_release(u, {}, staged(exe, "new program")));
     EXPECT_EQ(read_text(exe), "new program");
     struct stat st{};
     ASSERT_EQ(::stat(exe.c_str(), &st), 0);
@@ -509,11 +629,9 @@ TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
 TEST(InstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
     TempDir dir;
     {
-        platform::Updater u;
-        u.executable = dir.path / "missing" / "tarvex-launcher";
-        auto ok = platform::install_release(u, {}, bytes("new program"));
-        ASSERT_FALSE(ok);
-        EXPECT_TRUE(ok.error().message.starts_with("the update could not be written beside ")) << ok.error().message;
+        auto s = platform::StagedRelease::create(dir.path / "missing" / "tarvex-launcher");
+        ASSERT_FALSE(s);
+        EXPECT_TRUE(s.error().message.starts_with("the update could not be written beside ")) << s.error().message;
     }
     {
         // A folder where the program should be: the rename fails.
@@ -521,7 +639,7 @@ TEST(InstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
         std::filesystem::create_directories(exe / "kept");
         platform::Updater u;
         u.executable = exe;
-        auto ok = platform::install_release(u, {}, bytes("new program"));
+        auto ok = platform::install_release(u, {}, staged(exe, "new program"));
         ASSERT_FALSE(ok);
         EXPECT_TRUE(ok.error().message.starts_with("the update could not replace ")) << ok.error().message;
         EXPECT_TRUE(std::filesystem::exists(exe / "kept"));
@@ -536,8 +654,8 @@ TEST(InstallTest, InstallsAtOnceEachLandWhole) {
     platform::Updater u;
     u.executable = exe;
     const std::string a(1 << 20, 'a'), b(1 << 20, 'b');
-    std::thread other([&] { EXPECT_TRUE(platform::install_release(u, {}, bytes(a))); });
-    EXPECT_TRUE(platform::install_release(u, {}, bytes(b)));
+    std::thread other([&] { EXPECT_TRUE(platform::install_release(u, {}, staged(exe, a))); });
+    EXPECT_TRUE(platform::install_release(u, {}, staged(exe, b)));
     other.join();
     const std::string now = read_text(exe);
     EXPECT_TRUE(now == a || now == b);

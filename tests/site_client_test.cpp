@@ -41,6 +41,10 @@ json routes() {
         {"/odd/api/news", {{"status", 599}}},
         {"/moved/api/news", {{"status", 302}, {"headers", {"Location: /six/api/news"}}}},
         {"/loop/api/news", {{"status", 302}, {"headers", {"Location: /loop/api/news"}}}},
+        {"/see-other/api/news", {{"status", 303}, {"headers", {"Location: /six/api/news"}}}},
+        {"/permanent/api/news", {{"status", 308}, {"headers", {"Location: /six/api/news"}}}},
+        {"/late-move/api/news", {{"status", 302}, {"head_delay", 1.5}, {"headers", {"Location: /silent/api/news"}}}},
+        {"/silent/api/news", {{"head_delay", 6}, {"body", "{}"}}},
         {"/slow-head/api/news", {{"head_delay", 4}, {"body", six}}},
         {"/slow-body/api/news", {{"body_delay", 4}, {"body", six}}},
         {"/fits/api/news", {{"pad", fits}, {"body", six}}},
@@ -55,6 +59,11 @@ json routes() {
         {"/st-slow/api/status", {{"head_delay", 4}, {"body", "{}"}}},
         {"/st-huge/api/status", {{"pad", 2 * SITE_BODY_LIMIT}, {"body", "{}"}}},
     };
+    // A status of 3xx that is not a redirect ends the request, Location or not.
+    for (int code : {300, 304, 305, 399})
+        out[fmt::format("/not-moved-{}/api/news", code)] = {{"status", code},
+                                                             {"headers", {"Location: /six/api/news"}}};
+    out["/st-not-moved/api/status"] = {{"status", 304}, {"headers", {"Location: /st/api/status"}}};
     // /hop0 -> /hop1 -> ... -> /hop10 -> /six: from /hop1 ten redirects, from /hop0 eleven.
     for (int n = 0; n <= 10; ++n) {
         const std::string next = n == 10 ? "/six/api/news" : fmt::format("/hop{}/api/news", n + 1);
@@ -100,6 +109,8 @@ TEST_F(SiteClientTest, NewsRepliesThatDecode) {
         {"/six", {"t1", "t2", "t3", "t4"}},
         {"/six///", {"t1", "t2", "t3", "t4"}},
         {"/moved", {"t1", "t2", "t3", "t4"}},
+        {"/see-other", {"t1", "t2", "t3", "t4"}},
+        {"/permanent", {"t1", "t2", "t3", "t4"}},
         {"/hop1", {"t1", "t2", "t3", "t4"}},
         {"/fits", {"t1", "t2", "t3", "t4"}},
         {"/empty", {}},
@@ -162,6 +173,10 @@ TEST_F(SiteClientTest, NewsFailuresPrintOneLine) {
         {site("/missing/"), "duyurular: 404 Not Found " + base + "/missing/api/news?lang=tr&limit=4\n", ""},
         {site("/error"), "duyurular: 500 Internal Server Error " + base + "/error/api/news?lang=tr&limit=4\n", ""},
         {site("/odd"), "duyurular: 599 <unknown status code> " + base + "/odd/api/news?lang=tr&limit=4\n", ""},
+        {site("/not-moved-300"), "duyurular: 300 Multiple Choices " + base + "/not-moved-300/api/news?lang=tr&limit=4\n", ""},
+        {site("/not-moved-304"), "duyurular: 304 Not Modified " + base + "/not-moved-304/api/news?lang=tr&limit=4\n", ""},
+        {site("/not-moved-305"), "duyurular: 305 Use Proxy " + base + "/not-moved-305/api/news?lang=tr&limit=4\n", ""},
+        {site("/not-moved-399"), "duyurular: 399 <unknown status code> " + base + "/not-moved-399/api/news?lang=tr&limit=4\n", ""},
         {site("/bad-json"), "duyurular çözümlenemedi: ", " at line 2 column "},
         {site("/trailing"), "duyurular çözümlenemedi: ", "trailing characters at line 1 column "},
         {site("/no-title"), "duyurular çözümlenemedi: ", "missing field `title` at line 1 column "},
@@ -202,6 +217,19 @@ TEST_F(SiteClientTest, LateHeadIsUnreachableWithinTheDeadline) {
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+TEST_F(SiteClientTest, TheDeadlineHoldsAcrossRedirects) {
+    // A redirect after half the deadline to an address that never answers:
+    // the second hop gets only what is left.
+    const auto start = std::chrono::steady_clock::now();
+    std::string err;
+    auto items = news(site("/late-move"), &err);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(items.empty());
+    EXPECT_THAT(err, StartsWith("duyurulara ulaşılamadı: "));
+    EXPECT_GE(took, std::chrono::milliseconds(2900));
+    EXPECT_LT(took, std::chrono::milliseconds(3300));
+}
+
 TEST_F(SiteClientTest, LateBodyIsUnreadable) {
     const auto start = std::chrono::steady_clock::now();
     std::string err;
@@ -229,6 +257,7 @@ TEST_F(SiteClientTest, StatusReplies) {
         {"/st-huge", "tr", std::nullopt},
         {"/st-missing", "tr", std::nullopt},
         {"/st-slow", "tr", std::nullopt},
+        {"/st-not-moved", "tr", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);

@@ -33,6 +33,8 @@ TEST(SiteRecordsTest, NewsBodiesThatDecode) {
         // Unknown keys are skipped with whatever they hold, as often as they come.
         {R"({"x":{"a":[1,{"b":null}]},"items":[{"date":"d","extra":[1,2],"title":"t","extra":{}}],"x":1})",
          {item("d", "t")}},
+        // A skipped string may hold any text, escaped surrogate pairs included.
+        {R"({"x":"\ud83d\ude00 \\udc00 ş","items":[]})", {}},
         // Keys are case-sensitive: "Items" is unknown.
         {R"({"Items":null})", {}},
         {" \t\r\n{\"items\":[]} \n", {}},
@@ -76,6 +78,14 @@ TEST(SiteRecordsTest, NewsBodiesThatFail) {
         {R"({"items":[],})", "trailing comma"},
         {R"({"x":[1,], "items":[]})", "trailing comma"},
         {R"({"items":[)", "EOF while parsing a list"},
+        // Not JSON text, also where the record skips the value.
+        {"{\"x\":\"\xff\",\"items\":[]}", "invalid unicode code point"},
+        {"{\"items\":[{\"date\":\"d\",\"title\":\"t\",\"extra\":[\"a\xc3\"]}]}", "invalid unicode code point"},
+        {"{\"\xed\xa0\x80\":1,\"items\":[]}", "invalid unicode code point"},
+        {R"({"x":"\udc00","items":[]})", "lone leading surrogate in hex escape"},
+        {R"({"x":{"y":"ab\ud800"},"items":[]})", "lone leading surrogate in hex escape"},
+        {R"({"x":"\ud800\u0041","items":[]})", "lone leading surrogate in hex escape"},
+        {R"({"items":[{"date":"d","title":"\udfff"}]})", "lone leading surrogate in hex escape"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -89,6 +99,12 @@ TEST(SiteRecordsTest, ErrorsNameLineAndColumn) {
     auto got = decode_duyuru_yaniti("{\n  \"items\": [\n    {\"date\": \"d\"}\n  ]\n}");
     ASSERT_FALSE(got);
     EXPECT_THAT(got.error().message, StartsWith("missing field `title` at line 3 column "));
+    got = decode_duyuru_yaniti("{\"items\": [],\n \"x\": \"ab\xff\"}");
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message, "invalid unicode code point at line 2 column 10");
+    auto status = decode_durum("{\"online\": 3,\n\n  \"x\": \"\\udc00\"}");
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message, "lone leading surrogate in hex escape at line 3 column 14");
 }
 
 TEST(SiteRecordsTest, StatusBodies) {

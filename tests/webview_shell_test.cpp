@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "platform/webview/folder_dialog.hpp"
 #include "platform/webview/shell.hpp"
 #include "platform/webview/shell_scripts.hpp"
+#include "platform/webview/shell_state.hpp"
 #include "support/fixture_process.hpp"
 #include "support/page_eval.hpp"
 
@@ -60,9 +62,31 @@ constexpr const char* TEST_PAGE = R"(<!doctype html>
 
 constexpr const char* PAGE_SCRIPT = "window.pageScriptRan = true;";
 
+// Run inside a child frame: every way it has to the native side, reported to
+// the top page by postMessage.
+constexpr const char* CHILD_SCRIPT = R"JS((async function () {
+  const out = { shell: typeof window.tarvexShell, core: typeof window.__tarvexShellCore, replies: [] };
+  const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tarvexShell;
+  out.channel = typeof h;
+  if (h) {
+    const call = JSON.stringify({ cmd: 'echo', args: {} });
+    for (const text of [call, '0'.repeat(32) + call, 'x'.repeat(32) + call]) {
+      try { out.replies.push(String(await h.postMessage(text))); } catch (e) { out.replies.push('THROWN ' + e); }
+    }
+  }
+  try { out.parent = typeof parent.tarvexShell; } catch (e) { out.parent = 'blocked'; }
+  parent.postMessage({ frame: window.name, out: out }, '*');
+})();
+)JS";
+
 // 1x1 PNG
 constexpr const char* DATA_PNG =
     "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+
+std::string fmt_hex(unsigned char c) {
+    static constexpr char digits[] = "0123456789abcdef";
+    return {digits[c >> 4], digits[c & 15]};
+}
 
 struct StoredFile {
     std::string key;
@@ -88,7 +112,9 @@ struct ShellFixture : ::testing::Test {
     EmbeddedAssets assets(const std::string& images = "") {
         std::string page = TEST_PAGE;
         page.replace(page.find("@IMAGES@"), 8, images);
-        files = {{"/index.html", webview::brotli_compress(page)}, {"/page.js", webview::brotli_compress(PAGE_SCRIPT)}};
+        files = {{"/index.html", webview::brotli_compress(page)},
+                 {"/page.js", webview::brotli_compress(PAGE_SCRIPT)},
+                 {"/child.js", webview::brotli_compress(CHILD_SCRIPT)}};
         EmbeddedAssets a;
         for (const auto& f : files)
             a.files.push_back({f.key, {reinterpret_cast<const std::uint8_t*>(f.stored.data()), f.stored.size()}});
@@ -99,8 +125,10 @@ struct ShellFixture : ::testing::Test {
 
     // A command hook that knows "echo" (answers at once with its name and
     // arguments), "later" (answers from a task thread) and "fails".
+    std::atomic<int> calls_taken{0};
     CommandHook fake_hook() {
-        return [](CallRecord call) {
+        return [this](CallRecord call) {
+            ++calls_taken;
             if (call.name == "echo") {
                 call.resolve(json{{"name", call.name}, {"args", call.args}}.dump());
                 return true;
@@ -111,6 +139,12 @@ struct ShellFixture : ::testing::Test {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     call.resolve(json("from a task").dump());
                 });
+                return true;
+            }
+            if (call.name == "hex") {  // the bytes of the argument `path`
+                std::string hex;
+                for (unsigned char c : call.args["path"].get<std::string>()) hex += fmt_hex(c);
+                call.resolve(json(hex).dump());
                 return true;
             }
             if (call.name == "fails") {
@@ -195,6 +229,8 @@ TEST_F(ShellFixture, NativeEventsReachEveryListenerUntilItUnlistens) {
     const std::string payload = R"({"phase":"manifest","label":"Güncelleme \"bilgisi\" alınıyor","done":0,"total":1})";
     std::thread([&] { EXPECT_TRUE(shell.app->emit("progress", payload)); }).join();
     ASSERT_TRUE(pump_until([&] { return eval("window.other.length") == "1"; }));
+    // The text as the emitter wrote it, keys in its order.
+    EXPECT_EQ(eval("window.other[0]"), payload);
     auto got = json::parse(eval("window.got"));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0]["event"], "progress");
@@ -211,9 +247,66 @@ TEST_F(ShellFixture, NativeEventsReachEveryListenerUntilItUnlistens) {
     // A payload that is not JSON is not sent.
     EXPECT_FALSE(shell.app->emit("progress", "{broken"));
     // The page may emit too (the allow-list grants it), and hears itself.
-    EXPECT_EQ(eval("window.tarvexShell.core.invoke('event|emit', {event: 'progress', payload: {from: 'page'}})"), "null");
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('event|emit', {event: 'progress',"
+                   " payload: {phase: 'files', label: 'art.mul', done: 2, total: 9, z: {b: 1, a: 2}}})"),
+              "null");
     ASSERT_TRUE(pump_until([&] { return eval("window.other.length") == "3"; }));
-    EXPECT_EQ(eval("window.other[2]"), R"({"from":"page"})");
+    EXPECT_EQ(eval("window.other[2]"), R"({"phase":"files","label":"art.mul","done":2,"total":9,"z":{"b":1,"a":2}})");
+}
+
+TEST_F(ShellFixture, OnlyTheTopLevelPageReachesTheNativeSide) {
+    start();
+    // The page's own frame: its bridge works, the bare channel without the
+    // bridge's key does not.
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('echo').then(r => r.name)"), "\"echo\"");
+    const int before = calls_taken.load();
+    EXPECT_EQ(eval("window.webkit.messageHandlers.tarvexShell.postMessage("
+                   "JSON.stringify({cmd: 'echo', args: {}})).then(String)"),
+              json(std::string("e") + json("call refused: not from the shell's page").dump()).dump());
+    EXPECT_EQ(eval("window.webkit.messageHandlers.tarvexShell.postMessage("
+                   "'0'.repeat(32) + JSON.stringify({cmd: 'echo', args: {}})).then(String)").substr(0, 3),
+              "\"e\\");
+    // Nothing the page can read shows the key.
+    const std::string& key = shell.state->bridge_key;
+    ASSERT_EQ(key.size(), 32u);
+    for (const char* probe : {"String(window.__tarvexShellCore.invoke)", "String(window.tarvexShell.core.invoke)",
+                              "Object.getOwnPropertyNames(window).join(',')", "document.documentElement.outerHTML"})
+        EXPECT_EQ(eval(probe).find(key), std::string::npos) << probe;
+
+    // A child frame of the page's own origin and a sandboxed one of an opaque
+    // origin, each trying every way it has.
+    ASSERT_EQ(eval("(() => { window.reports = {};"
+                   " window.addEventListener('message', e => { window.reports[e.data.frame] = e.data.out; });"
+                   " for (const [name, sandbox] of [['same', null], ['opaque', 'allow-scripts']]) {"
+                   "   const f = document.createElement('iframe'); f.name = name;"
+                   "   if (sandbox) f.setAttribute('sandbox', sandbox);"
+                   "   f.srcdoc = '<script src=\"tarvex://localhost/child.js\"></script>';"
+                   "   document.body.appendChild(f); }"
+                   " return 1; })()"),
+              "1");
+    ASSERT_TRUE(pump_until([&] { return eval("Object.keys(window.reports).length") == "2"; }, 20000))
+        << eval("window.reports");
+    const auto reports = json::parse(eval("window.reports"));
+    for (const char* frame : {"same", "opaque"}) {
+        SCOPED_TRACE(frame);
+        const auto& out = reports[frame];
+        EXPECT_EQ(out["shell"], "undefined");
+        EXPECT_EQ(out["core"], "undefined");
+        ASSERT_EQ(out["replies"].size(), out["channel"] == "object" ? 3u : 0u);
+        for (const auto& reply : out["replies"]) {
+            EXPECT_EQ(reply.get<std::string>().substr(0, 1), "e") << reply;
+        }
+    }
+    // A frame of another origin cannot even see the page's bridge.
+    EXPECT_EQ(reports["opaque"]["parent"], "blocked");
+    EXPECT_EQ(calls_taken.load(), before) << "a call other than the bridge's reached the command hook";
+}
+
+TEST_F(ShellFixture, PagesAreServedWithThePolicyAndNoOtherHeader) {
+    start();
+    const auto headers = json::parse(eval("fetch('/index.html').then(r => [...r.headers.keys()].sort())"));
+    // The policy is the one header of its own; nothing is added to it.
+    EXPECT_EQ(headers, (json{"content-security-policy"})) << headers;
 }
 
 TEST_F(ShellFixture, PolicyStopsInlineScriptsAndForeignImagesButNotTheShellOrPageScripts) {
@@ -434,6 +527,32 @@ TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
     gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
     EXPECT_EQ(eval("window.picked"), json(chosen.string()).dump());
+
+    // A name that is not UTF-8 comes back to a command with its own bytes,
+    // whatever the page does with the text between.
+    const std::string odd_name = "UO \xff\xfe Kla\xf6s\xc3\xb6r\xed\xa0\x80";
+    const auto odd = dir / odd_name;
+    std::filesystem::create_directories(odd);
+    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
+         ".then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
+    ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), odd.c_str());
+    ASSERT_TRUE(pump_until([&] {
+        char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
+        const bool there = now && odd == now;
+        g_free(now);
+        return there;
+    }, 10000));
+    gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
+    EXPECT_EQ(eval("typeof window.picked"), "\"string\"");
+    std::string odd_hex;
+    for (unsigned char c : odd.string()) odd_hex += fmt_hex(c);
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('hex', {path: window.picked})"), json(odd_hex).dump());
+    // The valid parts read as text on the page.
+    EXPECT_NE(eval("window.picked").find("UO \\udcff\\udcfe Kla\\udcf6s\xc3\xb6r\\udced\\udca0\\udc80\""),
+              std::string::npos)
+        << eval("window.picked");
 
     eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
          ".then(r => window.picked = r); return 1; })()");

@@ -82,12 +82,9 @@ std::optional<Result<std::string>> launcher_update_apply(const AppHandle& app) {
 
     // Verified before anything is written: the download returns content only
     // when its signature holds under the configured key.
-    auto content = platform::download_release(*updater, release, on_piece, on_finish);
-    if (!content) return fail(content.error());
-    {
-        const std::vector<unsigned char> verified = std::move(*content);
-        if (auto ok = platform::install_release(*updater, release, verified); !ok) return fail(ok.error());
-    }
+    auto verified = platform::download_release(*updater, release, on_piece, on_finish);
+    if (!verified) return fail(verified.error());
+    if (auto ok = platform::install_release(*updater, release, std::move(*verified)); !ok) return fail(ok.error());
     if (auto ok = platform::restart_app(*updater, *app); !ok) return fail(ok.error());
     return std::nullopt;
 }

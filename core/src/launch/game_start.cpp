@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -32,13 +33,37 @@ bool write_icon_file(const fs::path& path) {
     return std::fclose(f) == 0 && wrote;
 }
 
+bool is_windows_program(const fs::path& exe) {
+    Fd f{::open(exe.c_str(), O_RDONLY | O_CLOEXEC)};
+    char magic[2] = {};
+    return f.fd >= 0 && ::read(f.fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
 }  // namespace
+
+std::optional<GameLoader> game_loader(const fs::path& exe) {
+    if (!is_windows_program(exe)) return std::nullopt;
+    const char* named = std::getenv("WINE");
+    GameLoader loader;
+    loader.name = named && *named ? named : "wine";
+    if (auto found = platform::find_program(loader.name)) loader.path = *found;
+    return loader;
+}
 
 Error launch_error(const fs::path& exe, const std::string& system_error) {
     return Error(fmt::format("Oyun istemcisi başlatılamadı ({}): {}", platform::path_text(exe), system_error));
 }
 
 Result<GameProcess> start_classicuo(const fs::path& exe, const fs::path& classicuo_dir, const fs::path& logs_dir) {
+    // On Linux a Windows program is started the way players start one: through
+    // wine. Without a loader nothing is started and the last log stays.
+    const auto loader = game_loader(exe);
+    if (loader && loader->path.empty())
+        return std::unexpected(launch_error(
+            exe, fmt::format("bu bir Windows programı ve onu çalıştıracak {} bulunamadı; wine kurulmalı (ya da WINE "
+                             "değişkeni onu göstermeli)",
+                             loader->name)));
+
     std::error_code ec;
     fs::create_directories(logs_dir, ec);
     if (ec) return fail(ec.message());
@@ -49,7 +74,12 @@ Result<GameProcess> start_classicuo(const fs::path& exe, const fs::path& classic
     Fd err{::fcntl(out.fd, F_DUPFD_CLOEXEC, 0)};
     if (err.fd < 0) return fail(std::strerror(errno));
 
-    auto child = platform::spawn_detached(exe, classicuo_dir, out.fd, err.fd);
+    auto child = loader ? platform::spawn({.program = loader->path.string(),
+                                           .argv = {loader->path.string(), fs::absolute(exe, ec).string()},
+                                           .cwd = classicuo_dir,
+                                           .stdout_fd = out.fd,
+                                           .stderr_fd = err.fd})
+                        : platform::spawn_detached(exe, classicuo_dir, out.fd, err.fd);
     if (!child) return std::unexpected(launch_error(exe, child.error().message));
     const auto pid = static_cast<std::uint32_t>(child->pid);
 

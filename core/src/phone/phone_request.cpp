@@ -17,9 +17,10 @@ namespace {
 
 // Reads lines through an 8 KiB buffer; after the head limit the data ends.
 struct HeadReader {
-    explicit HeadReader(const platform::Socket& c) : conn(c) {}
+    HeadReader(const platform::Socket& c, const platform::WaitBounds& b) : conn(c), bounds(b) {}
 
     const platform::Socket& conn;
+    const platform::WaitBounds& bounds;
     std::size_t left = PHONE_HEAD_LIMIT;
     std::size_t pos = 0, len = 0;
     char buf[PHONE_READ_BUFFER];
@@ -31,7 +32,7 @@ struct HeadReader {
         for (;;) {
             if (pos == len) {
                 if (left == 0) return true;
-                const long n = platform::recv_some(conn, buf, std::min(sizeof buf, left));
+                const long n = platform::recv_some(conn, buf, std::min(sizeof buf, left), bounds);
                 if (n < 0) return false;
                 if (n == 0) return true;
                 left -= static_cast<std::size_t>(n);
@@ -124,32 +125,34 @@ bool has_token_prefix(std::string_view target, std::string_view prefix) {
     return target.size() >= prefix.size() && CRYPTO_memcmp(target.data(), prefix.data(), prefix.size()) == 0;
 }
 
-void send_404(const platform::Socket& conn) {
-    platform::send_all(conn, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-}
-
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
+// The answer of one connection: sends wait for a phone that reads slowly,
+// but not for one that has stopped reading, nor past a stop of the server.
+struct Reply {
+    const platform::Socket& conn;
+    platform::WaitBounds bounds;
+    bool send(std::string_view data) const { return platform::send_all(conn, data, bounds); }
 };
 
-void serve_file(const platform::Socket& conn, PhoneShared& shared, const PhonePath& entry,
-                std::optional<std::uint64_t> range) {
-    // O_NONBLOCK keeps a FIFO swapped in after the listing from blocking the open.
-    FileDescriptor file{::open(entry.full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) return send_404(conn);
+void send_404(const Reply& out) {
+    out.send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+void serve_file(const Reply& out, PhoneShared& shared, const PhonePath& entry, std::optional<std::uint64_t> range) {
+    // Beneath the served folder, no link followed at any step. O_NONBLOCK
+    // keeps a FIFO swapped in after the listing from blocking the open.
+    auto opened = platform::open_file_beneath(shared.root, entry.rel, O_RDONLY | O_NONBLOCK);
+    if (!opened) return send_404(out);
+    const platform::UniqueFd file = std::move(*opened);
     struct stat st{};
-    if (::fstat(file.fd, &st) != 0) return;
-    if (!S_ISREG(st.st_mode)) return send_404(conn);
+    if (::fstat(file.get(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) return send_404(out);
     const auto size = static_cast<std::uint64_t>(st.st_size);
 
     std::uint64_t start = 0;
     std::string head;
     if (range && size > 0) {
         if (*range >= size) {
-            platform::send_all(conn, fmt::format("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */{}\r\n"
+            out.send(fmt::format("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */{}\r\n"
                                                  "Content-Length: 0\r\nConnection: close\r\n\r\n",
                                                  size));
             return;
@@ -165,8 +168,8 @@ void serve_file(const platform::Socket& conn, PhoneShared& shared, const PhonePa
             "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n",
             size);
     }
-    if (!platform::send_all(conn, head)) return;
-    if (::lseek(file.fd, static_cast<off_t>(start), SEEK_SET) < 0) return;
+    if (!out.send(head)) return;
+    if (::lseek(file.get(), static_cast<off_t>(start), SEEK_SET) < 0) return;
 
     std::uint64_t remaining = size - start;
     std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, PHONE_BODY_BLOCK)));
@@ -174,10 +177,10 @@ void serve_file(const platform::Socket& conn, PhoneShared& shared, const PhonePa
         if (shared.stopped.load()) return;
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
         ssize_t n;
-        do n = ::read(file.fd, block.data(), want);
+        do n = ::read(file.get(), block.data(), want);
         while (n < 0 && errno == EINTR);
         if (n <= 0) return;
-        if (!platform::send_all(conn, std::string_view(block.data(), static_cast<std::size_t>(n)))) return;
+        if (!out.send(std::string_view(block.data(), static_cast<std::size_t>(n)))) return;
         remaining -= static_cast<std::uint64_t>(n);
         // Contact before the count: whoever sees the bytes counted sees the contact too.
         shared.touch();
@@ -220,8 +223,12 @@ std::optional<std::uint64_t> phone_range_start(std::string_view value) {
 }
 
 void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> shared) {
-    if (!platform::set_nonblocking(conn, false) || !platform::set_recv_timeout(conn, PHONE_RECV_TIMEOUT)) return;
-    HeadReader reader(conn);
+    // Non-blocking, with every wait bounded and watching the stop flag: a stop
+    // closes every connection at once, whatever its phone does.
+    if (!platform::set_nonblocking(conn, true)) return;
+    const platform::WaitBounds reading{&shared->stopped, PHONE_RECV_TIMEOUT};
+    const Reply out{conn, {&shared->stopped, shared->send_stall_limit}};
+    HeadReader reader(conn, reading);
 
     std::string request_line;
     if (!reader.read_line(request_line) || !platform::is_valid_utf8(request_line)) return;
@@ -239,34 +246,34 @@ void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> sh
     }
 
     const auto w = words(request_line);
-    if (w.size() < 2 || w[0] != "GET") return send_404(conn);
+    if (w.size() < 2 || w[0] != "GET") return send_404(out);
     const std::string prefix = "/" + shared->token + "/";
     const std::string_view target = w[1];
-    if (!has_token_prefix(target, prefix)) return send_404(conn);
+    if (!has_token_prefix(target, prefix)) return send_404(out);
 
     shared->touch();
     const std::string_view route = target.substr(prefix.size());
     if (route == "list") {
         shared->done.store(false);
         shared->sent.store(0);
-        platform::send_all(conn, fmt::format("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        out.send(fmt::format("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                                              "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
                                              shared->list_json.size(), shared->list_json));
         return;
     }
     if (route == "done") {
         shared->done.store(true);
-        platform::send_all(conn, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        out.send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
     if (route.starts_with("f/")) {
         const auto rel = percent_decode(route.substr(2));
-        if (!rel) return send_404(conn);
+        if (!rel) return send_404(out);
         const auto it = shared->paths.find(*rel);
-        if (it == shared->paths.end()) return send_404(conn);
-        return serve_file(conn, *shared, it->second, range);
+        if (it == shared->paths.end()) return send_404(out);
+        return serve_file(out, *shared, it->second, range);
     }
-    send_404(conn);
+    send_404(out);
 }
 
 }  // namespace tarvex

@@ -4,7 +4,6 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/paths.hpp"
 #include "phone/lan_address.hpp"
 #include "phone/phone_files.hpp"
 #include "phone/phone_request.hpp"
@@ -73,7 +72,11 @@ Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, p
     auto shared = std::make_shared<PhoneShared>();
     shared->list_json = phone_list_json(list);
     shared->paths.reserve(list.files.size());
-    for (const auto& f : list.files) shared->paths.emplace(f.path, PhonePath{join_manifest_path(folder, f.path), f.size});
+    for (const auto& f : list.files) shared->paths.emplace(f.path, PhonePath{std::filesystem::path(f.path), f.size});
+    auto root = platform::open_root(folder);
+    if (!root) return std::unexpected(root.error());
+    shared->root = std::move(*root);
+    shared->send_stall_limit = options.send_stall_limit;
 
     auto listener = platform::tcp_listen(options.listen, LISTEN_BACKLOG);
     if (!listener) return fail("sunucu açılamadı", listener.error());

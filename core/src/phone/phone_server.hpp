@@ -28,6 +28,7 @@ struct PhoneOptions {
     // The phone reaches every interface; tests listen on loopback only.
     platform::Ipv4 listen = platform::IPV4_ANY;
     PhoneClock clock;  // empty: the steady clock
+    std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT;  // tests shorten it
 };
 
 // One handle per server, moved, never copied. Destroying it stops the server.
@@ -51,7 +52,9 @@ struct PhoneServer {
                                         const PhoneOptions& options = {});
 
     PhoneStatus status() const;
-    // Returns at once; the threads notice within about 100 ms.
+    // Returns at once; the accept thread notices within about 100 ms, and every
+    // connection, also one whose phone has stopped reading, is closed within
+    // about a quarter of a second.
     void stop() const;
 };
 

@@ -9,17 +9,21 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/beneath.hpp"
+
 namespace tarvex {
 
 // The server's monotonic clock; tests pass their own.
 using PhoneClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct PhonePath {
-    std::filesystem::path full;
+    std::filesystem::path rel;  // beneath the served folder
     std::uint64_t size = 0;
 };
 
 inline constexpr std::uint64_t PHONE_IDLE_LIMIT_S = 1800;
+// A phone that takes no byte of a response for this long is dropped.
+inline constexpr std::chrono::milliseconds PHONE_SEND_STALL_LIMIT{60000};
 
 struct PhoneShared {
     std::string token;
@@ -27,6 +31,10 @@ struct PhoneShared {
     PhoneClock clock;
     std::chrono::steady_clock::time_point started;
     std::unordered_map<std::string, PhonePath> paths;
+    // The served folder, opened once: every file is opened beneath it without
+    // following a link, so nothing outside it can be served.
+    platform::BeneathRoot root;
+    std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT;
 
     std::atomic<std::uint64_t> sent{0};
     std::atomic<std::uint64_t> last_seen{0};  // whole seconds from `started`

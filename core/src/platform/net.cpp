@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <algorithm>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,31 +92,68 @@ std::optional<Socket> try_accept(const Socket& listener) {
     return Socket(fd);
 }
 
-Status set_recv_timeout(const Socket& s, std::chrono::milliseconds timeout) {
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-    if (::setsockopt(s.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return fail(errno_error());
-    return {};
+namespace {
+
+// Bytes written to the connection that the peer has not yet acknowledged.
+long unacknowledged(const Socket& s) {
+    int n = 0;
+    return ::ioctl(s.fd, SIOCOUTQ, &n) == 0 ? n : -1;
 }
 
-bool send_all(const Socket& s, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(s.fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+// Waits until `events` is ready: true when it is, false on an error, on the
+// stop flag or once `left` has run out (it is used up as the wait goes on).
+// While a send waits, the peer taking bytes out of the queue counts as
+// progress: the system reports room for more only once much of it is gone.
+bool wait_for(const Socket& s, short events, const WaitBounds& bounds, std::chrono::milliseconds& left) {
+    long queued = events == POLLOUT ? unacknowledged(s) : -1;
+    for (;;) {
+        if (bounds.stop && bounds.stop->load()) return false;
+        if (left.count() <= 0) return false;
+        const auto slice = std::min(left, bounds.slice);
+        pollfd p{s.fd, events, 0};
+        const auto before = std::chrono::steady_clock::now();
+        const int n = ::poll(&p, 1, static_cast<int>(slice.count()));
+        left -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n > 0) return true;  // ready, or an error the next call reports
+        if (queued >= 0) {
+            const long now = unacknowledged(s);
+            if (now >= 0 && now < queued) left = bounds.limit;
+            queued = now;
         }
-        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+bool send_all(const Socket& s, std::string_view data, const WaitBounds& bounds) {
+    auto left = bounds.limit;
+    while (!data.empty()) {
+        const ssize_t n = ::send(s.fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            data.remove_prefix(static_cast<std::size_t>(n));
+            left = bounds.limit;  // the peer is taking it
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_for(s, POLLOUT, bounds, left)) return false;
+            continue;
+        }
+        return false;
     }
     return true;
 }
 
-long recv_some(const Socket& s, char* buf, std::size_t cap) {
+long recv_some(const Socket& s, char* buf, std::size_t cap, const WaitBounds& bounds) {
+    auto left = bounds.limit;
     for (;;) {
-        const ssize_t n = ::recv(s.fd, buf, cap, 0);
-        if (n < 0 && errno == EINTR) continue;
-        return static_cast<long>(n);
+        const ssize_t n = ::recv(s.fd, buf, cap, MSG_DONTWAIT);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        if (!wait_for(s, POLLIN, bounds, left)) return -1;
     }
 }
 

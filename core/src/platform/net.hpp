@@ -2,6 +2,7 @@
 // Plain IPv4 TCP/UDP sockets over the POSIX calls. A `Socket` owns its
 // descriptor and closes it when destroyed.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +51,19 @@ Result<std::uint16_t> local_port(const Socket& s);
 // A waiting connection, or none (nothing waits, or accept failed).
 std::optional<Socket> try_accept(const Socket& listener);
 
-Status set_recv_timeout(const Socket& s, std::chrono::milliseconds timeout);
+// For a non-blocking connection: what a wait gives up on. `stop` is looked
+// at whenever the call would have to wait, at least every `slice`.
+struct WaitBounds {
+    const std::atomic<bool>* stop = nullptr;
+    std::chrono::milliseconds limit{30000};  // without any progress
+    std::chrono::milliseconds slice{250};
+};
 
-// Writes all of `data`; never raises SIGPIPE when the peer has gone.
-bool send_all(const Socket& s, std::string_view data);
-// Up to `cap` bytes: >0 read, 0 end of data, <0 error (the receive timeout included).
-long recv_some(const Socket& s, char* buf, std::size_t cap);
+// Writes all of `data`; never raises SIGPIPE when the peer has gone. False on
+// an error, on `stop`, or when the peer took nothing for the limit.
+bool send_all(const Socket& s, std::string_view data, const WaitBounds& bounds);
+// Up to `cap` bytes: >0 read, 0 end of data, <0 error, `stop`, or nothing for
+// the limit.
+long recv_some(const Socket& s, char* buf, std::size_t cap, const WaitBounds& bounds);
 
 }  // namespace tarvex::platform

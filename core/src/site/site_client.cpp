@@ -22,10 +22,10 @@ std::optional<SiteClient> site_client() {
     // "Accept: */*". No connect timeout of its own: the overall deadline
     // covers every stage.
     ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(SITE_TIMEOUT.count())) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, SITE_MAX_REDIRECTS) == CURLE_OK;
+    // Redirects are followed by site_get itself: only the redirect codes, and
+    // each hop within what is left of the one deadline.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     if (!ok) return std::nullopt;
@@ -42,11 +42,17 @@ struct SiteReply {
     std::string body;
 };
 
+// The redirect codes; any other status ends the request, Location or not.
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 struct Exchange {
     // The head being read: its status and whether it redirects elsewhere.
     long status = 0;
-    bool has_location = false;
-    // Set once the head of the reply that will not be followed has arrived.
+    std::string location;
+    // Set once a head has ended: a redirect to follow, or the final reply.
+    bool redirect = false;
     bool final_head = false;
     bool oversize = false;
     std::string body;
@@ -56,22 +62,25 @@ struct Exchange {
         const std::string_view line(data, n);
         if (const auto status = platform::head_status(line)) {
             x->status = *status;
-            x->has_location = false;
+            x->location.clear();
         } else if (platform::head_line_is(line, "location:")) {
             std::string_view value = line.substr(9);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
             while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
                 value.remove_suffix(1);
-            x->has_location = !value.empty();
+            x->location = std::string(value);
         } else if (line == "\r\n" || line == "\n") {
-            // libcurl follows every 3xx that names a new location; interim
-            // 1xx heads are followed by the real one.
-            const bool followed = x->status >= 300 && x->status <= 399 && x->has_location;
-            if (x->status >= 200 && !followed) {
-                x->final_head = true;
-                // Any other status is reported without reading its body.
-                if (x->status < 200 || x->status > 299) return 0;
+            // Interim 1xx heads are followed by the real one.
+            if (x->status < 200) return n;
+            if (is_redirect(x->status) && !x->location.empty()) {
+                // Followed by the caller within what is left of the deadline;
+                // its body is never read.
+                x->redirect = true;
+                return 0;
             }
+            x->final_head = true;
+            // Any other status is reported without reading its body.
+            if (x->status < 200 || x->status > 299) return 0;
         }
         return n;
     }
@@ -87,21 +96,58 @@ struct Exchange {
     }
 };
 
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// `location` taken relative to `base`, as the HTTP client would follow it.
+std::optional<std::string> resolve_location(const std::string& base, const std::string& location) {
+    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return std::nullopt;
+    char* out = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || out == nullptr) return std::nullopt;
+    std::string text = out;
+    curl_free(out);
+    return text;
+}
+
 SiteReply site_get(SiteClient& client, const std::string& address) {
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + SITE_TIMEOUT;
     CURL* easy = client.easy.get();
-    const std::string wire = wire_address(address);
-    if (auto why = address_scheme_error(wire)) return SiteReply{SiteReply::Kind::no_response, 0, std::move(*why), {}};
+    std::string url = wire_address(address);
+    if (auto why = address_scheme_error(url)) return SiteReply{SiteReply::Kind::no_response, 0, std::move(*why), {}};
     char errbuf[CURL_ERROR_SIZE] = {};
     Exchange x;
-    curl_easy_setopt(easy, CURLOPT_URL, wire.c_str());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::on_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
-    const CURLcode code = curl_easy_perform(easy);
-    // The buffer lives only for this call.
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    CURLcode code = CURLE_OK;
+    for (long redirects = 0;; ++redirects) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0)
+            return SiteReply{SiteReply::Kind::no_response, 0,
+                             fmt::format("Operation timed out after {} milliseconds", SITE_TIMEOUT.count()), {}};
+        x = Exchange{};
+        errbuf[0] = 0;
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        // Every hop gets only what is left of the one deadline.
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::on_header);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+        code = curl_easy_perform(easy);
+        // The buffer lives only for this call.
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+        if (!x.redirect) break;
+        if (redirects == SITE_MAX_REDIRECTS)
+            return SiteReply{SiteReply::Kind::no_response, 0,
+                             fmt::format("Maximum ({}) redirects followed", SITE_MAX_REDIRECTS), {}};
+        auto next = resolve_location(url, x.location);
+        if (!next) return SiteReply{SiteReply::Kind::no_response, 0, "the redirect names no usable address", {}};
+        url = std::move(*next);
+    }
 
     SiteReply reply;
     reply.status = x.status;

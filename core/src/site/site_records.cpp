@@ -1,6 +1,10 @@
 #include "site/site_records.hpp"
 
+#include <algorithm>
+#include <fmt/format.h>
+
 #include "lib/json_reader.hpp"
+#include "platform/env.hpp"
 #include "lib/json_writer.hpp"
 
 namespace tarvex {
@@ -49,12 +53,81 @@ Status read_durum(json::Reader& r, Durum& d) {
     });
 }
 
+// "{what} at line {} column {}", positioned as the reader positions its own.
+Error text_error(std::string_view body, std::string_view what, std::size_t pos) {
+    const auto head = body.substr(0, pos);
+    const auto nl = head.rfind('\n');
+    const std::size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
+    const auto line = 1 + std::count(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
+    return Error(fmt::format("{} at line {} column {}", what, line, pos - line_start));
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of the "\uXXXX" escape whose digits start at `i`; the
+// reader has checked the digits already.
+unsigned hex_unit(std::string_view s, std::size_t i) {
+    unsigned v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = v * 16 + static_cast<unsigned>(hex_value(s[i + k]));
+    return v;
+}
+
+// The reader checks the strings it keeps; a skipped field's value is only
+// checked for its form. A site reply must be JSON text throughout, so every
+// string of a body the reader accepted is checked here for UTF-8 and for
+// surrogate escapes that come in pairs.
+Status check_all_strings(std::string_view body) {
+    std::size_t i = 0;
+    while (i < body.size()) {
+        if (body[i] != '"') {
+            ++i;
+            continue;
+        }
+        std::size_t run = ++i;
+        for (;;) {
+            const char c = body[i];
+            if (c == '"' || c == '\\') {
+                if (!platform::is_valid_utf8(body.substr(run, i - run)))
+                    return fail(text_error(body, "invalid unicode code point", i));
+                if (c == '"') {
+                    ++i;
+                    break;
+                }
+                if (body[i + 1] == 'u') {
+                    const unsigned unit = hex_unit(body, i + 2);
+                    if (unit >= 0xDC00 && unit <= 0xDFFF)
+                        return fail(text_error(body, "lone leading surrogate in hex escape", i + 6));
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        const bool paired = i + 12 <= body.size() && body[i + 6] == '\\' && body[i + 7] == 'u' &&
+                                            hex_unit(body, i + 8) >= 0xDC00 && hex_unit(body, i + 8) <= 0xDFFF;
+                        if (!paired) return fail(text_error(body, "lone leading surrogate in hex escape", i + 6));
+                        i += 6;
+                    }
+                    i += 6;
+                } else {
+                    i += 2;
+                }
+                run = i;
+                continue;
+            }
+            ++i;
+        }
+    }
+    return {};
+}
+
 template <class T, class F>
 Result<T> decode_whole(std::string_view body, F read) {
     json::Reader r(body);
     T out;
     if (auto s = read(r, out); !s) return std::unexpected(std::move(s.error()));
     if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
+    if (auto s = check_all_strings(body); !s) return std::unexpected(std::move(s.error()));
     return out;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// Downloading a release into memory and checking its signature.
+// Downloading a release into a new temporary file beside the executable and
+// checking its signature.
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "platform/updater/release_feed.hpp"
+#include "platform/updater/staged_release.hpp"
 #include "platform/updater/updater.hpp"
 
 namespace tarvex::platform {
@@ -17,7 +18,10 @@ using PieceFn = std::function<void(std::size_t length, std::optional<std::uint64
 using FinishFn = std::function<void()>;
 
 // The whole content, only when its signature verifies under the updater's key.
-Result<std::vector<unsigned char>> download_release(const Updater& updater, const Release& release,
-                                                    const PieceFn& on_piece, const FinishFn& on_finish);
+// A declared length over `updater.max_download` is refused before the body is
+// read, and the body is cut off as soon as it passes that size; the file is
+// removed on every failure.
+Result<StagedRelease> download_release(const Updater& updater, const Release& release, const PieceFn& on_piece,
+                                       const FinishFn& on_finish);
 
 }  // namespace tarvex::platform

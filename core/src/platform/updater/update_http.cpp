@@ -117,9 +117,10 @@ Status update_get(const UpdateGet& get) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A stalled transfer ends instead of hanging the page's call for ever.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A stalled or trickling transfer ends instead of holding the page's call
+    // for hours: no real connection stays under 1 KiB/s for a minute.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, UPDATE_LOW_SPEED_BYTES);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, get.low_speed_seconds);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Exchange::on_header);

@@ -14,6 +14,10 @@
 
 namespace tarvex::platform {
 
+// Under this many bytes a second for this many seconds, a transfer is abandoned.
+inline constexpr long UPDATE_LOW_SPEED_BYTES = 1024;
+inline constexpr long UPDATE_LOW_SPEED_SECONDS = 60;
+
 // The header's value as an unsigned decimal number with an optional leading
 // "+": none when it is empty, holds anything but printable ASCII and tabs, or
 // anything but digits after the sign, or exceeds 64 bits. Blanks around the
@@ -24,6 +28,7 @@ struct UpdateGet {
     std::string address;
     const char* accept = "*/*";
     bool allow_plain_http = false;
+    long low_speed_seconds = UPDATE_LOW_SPEED_SECONDS;
     // Called once, when the final head has arrived; an error ends the request
     // before its body is read.
     std::function<Status(long status, std::optional<std::uint64_t> content_length)> on_head;

@@ -1,34 +1,23 @@
 #include "platform/updater/update_install.hpp"
 
+#include "platform/spawn.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace tarvex::platform {
 
 namespace {
 
 std::string sys_error() { return std::strerror(errno); }
-
-bool write_all(int fd, std::span<const unsigned char> data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data = data.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // This process's arguments, from the kernel's copy.
 std::vector<std::string> own_arguments() {
@@ -49,50 +38,28 @@ Status spawn_again(const std::filesystem::path& exe) {
     std::vector<std::string> args = own_arguments();
     if (args.empty()) args.push_back(exe.string());
     args[0] = exe.string();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attr;
-    if (int rc = posix_spawnattr_init(&attr); rc != 0) return fail(std::strerror(rc));
-    // Its own session, so it outlives the shell that is going away.
-    int rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    if (rc == 0) rc = posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return fail(fmt::format("the updated program could not be started: {}", std::strerror(rc)));
+    // Its own session, so it outlives the shell that is going away; it starts
+    // with the signal defaults and descriptors of a fresh program.
+    auto started = spawn({.program = exe.string(), .argv = std::move(args), .new_session = true});
+    if (!started) return fail(fmt::format("the updated program could not be started: {}", started.error().message));
     return {};
 }
 
 }  // namespace
 
-Status install_release(const Updater& updater, const Release&, std::span<const unsigned char> content) {
+Status install_release(const Updater& updater, const Release&, StagedRelease&& staged) {
     const std::filesystem::path& target = updater.executable;
-    // A name of its own for every install, so that two at once can't write
-    // into each other's file; whichever rename comes last wins, whole.
-    std::string temp_name = target.string() + ".update-XXXXXX";
+    StagedRelease file = std::move(staged);
 
     struct stat st{};
     mode_t mode = 0755;
     if (::stat(target.c_str(), &st) == 0) mode = (st.st_mode & 0777) | S_IRUSR | S_IXUSR;
 
-    const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
-    const std::filesystem::path temp = temp_name;
-    if (fd < 0) return fail(fmt::format("the update could not be written beside {}: {}", target.string(), sys_error()));
-    bool ok = write_all(fd, content);
-    std::string why = ok ? "" : sys_error();
-    if (ok && ::fchmod(fd, mode) != 0) ok = false, why = sys_error();
-    if (ok && ::fsync(fd) != 0) ok = false, why = sys_error();
-    if (::close(fd) != 0 && ok) ok = false, why = sys_error();
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return fail(fmt::format("the update could not be written to {}: {}", temp.string(), why));
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        why = sys_error();
-        ::unlink(temp.c_str());
-        return fail(fmt::format("the update could not replace {}: {}", target.string(), why));
-    }
+    if (::fchmod(file.fd(), mode) != 0 || ::fsync(file.fd()) != 0)
+        return fail(fmt::format("the update could not be written to {}: {}", file.path().string(), sys_error()));
+    if (::rename(file.path().c_str(), target.c_str()) != 0)
+        return fail(fmt::format("the update could not replace {}: {}", target.string(), sys_error()));
+    file.keep();
     // Make the rename itself durable; a failure here loses nothing already in place.
     const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);

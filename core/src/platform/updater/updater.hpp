@@ -7,6 +7,7 @@
 // On Linux there is no installer program: the verified download is the new
 // executable itself. It is written beside the running one and renamed over it,
 // and the program is then started again (see update_install.hpp).
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -48,6 +49,10 @@ struct SelfUpdateComponent {
     std::function<Status(const std::filesystem::path& exe)> relaunch;
 };
 
+// A launcher build is tens of megabytes; a download claiming or bringing more
+// than this is refused.
+inline constexpr std::uint64_t UPDATE_SIZE_LIMIT = 256ull * 1024 * 1024;
+
 struct Updater {
     std::vector<std::string> endpoints;
     MinisignKey key;
@@ -58,6 +63,10 @@ struct Updater {
     bool allow_plain_http = false;
     std::filesystem::path executable;
     std::function<Status(const std::filesystem::path& exe)> relaunch;
+    // The largest download taken, and how long a transfer may stay under
+    // 1 KiB/s before it is abandoned; tests lower both.
+    std::uint64_t max_download = UPDATE_SIZE_LIMIT;
+    long low_speed_seconds = 60;
 };
 
 // The platform key of the running system.

@@ -68,7 +68,8 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
                 if (!target) return bad_args(call, "target");
             }
             auto p = call.args.find("payload");
-            if (auto state = weak.lock()) deliver_event(*state, target, *event, p == call.args.end() ? json() : *p);
+            const std::string payload = p == call.args.end() ? "null" : p->dump();
+            if (auto state = weak.lock()) deliver_event(*state, target, *event, payload);
             call.resolve(nullptr);
         };
     };

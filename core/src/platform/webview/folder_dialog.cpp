@@ -2,18 +2,17 @@
 
 #include <string>
 
+#include "platform/webview/byte_escapes.hpp"
+
 namespace tarvex::webview {
 
 namespace {
 
 using json = nlohmann::json;
 
-std::string display_path(const char* filename) {
-    char* utf8 = g_filename_display_name(filename);
-    std::string out = utf8;
-    g_free(utf8);
-    return out;
-}
+// The name as the file system has it, not its display form, so that the
+// command it is handed to opens the very folder chosen (see byte_escapes.hpp).
+std::string path_json(const char* filename) { return json_string_of_bytes(filename); }
 
 struct DialogCall {
     OpCall call;
@@ -25,15 +24,18 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (response != GTK_RESPONSE_ACCEPT) {
         pending->call.resolve(nullptr);
     } else if (pending->multiple) {
-        json paths = json::array();
+        std::string paths = "[";
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-        for (GSList* n = names; n; n = n->next) paths.push_back(display_path(static_cast<const char*>(n->data)));
+        for (GSList* n = names; n; n = n->next) {
+            if (paths.size() > 1) paths += ",";
+            paths += path_json(static_cast<const char*>(n->data));
+        }
         g_slist_free_full(names, g_free);
-        pending->call.resolve(paths);
+        pending->call.resolve_text(paths + "]");
     } else {
         char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
         if (name) {
-            pending->call.resolve(display_path(name));
+            pending->call.resolve_text(path_json(name));
             g_free(name);
         } else {
             pending->call.resolve(nullptr);

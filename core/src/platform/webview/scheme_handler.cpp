@@ -20,7 +20,6 @@ void answer(WebKitURISchemeRequest* request, int status, const char* reason, std
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (!csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", csp.c_str());
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

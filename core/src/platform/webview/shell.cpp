@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <openssl/crypto.h>
+
+#include "platform/random.hpp"
 #include "platform/webview/allow_list.hpp"
+#include "platform/webview/byte_escapes.hpp"
 #include "platform/webview/core_ops.hpp"
 #include "platform/webview/detached_task.hpp"
 #include "platform/webview/main_thread.hpp"
@@ -19,6 +23,7 @@ namespace tarvex::webview {
 namespace {
 
 using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
 
 std::string dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -68,6 +73,25 @@ bool is_local_uri(const char* uri) {
     return uri && std::string_view(uri).starts_with(std::string(LOCAL_ORIGIN) + "/");
 }
 
+// The key is a secret from other frames: compared in time that does not
+// depend on where the first wrong byte is.
+bool has_bridge_key(std::string_view text, std::string_view key) {
+    if (key.size() != BRIDGE_KEY_LENGTH || text.size() < key.size()) return false;
+    return CRYPTO_memcmp(text.data(), key.data(), key.size()) == 0;
+}
+
+Result<std::string> new_bridge_key() {
+    unsigned char bytes[BRIDGE_KEY_LENGTH / 2];
+    if (auto ok = platform::fill_random(bytes); !ok) return fail(ok.error());
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char b : bytes) {
+        key.push_back(digits[b >> 4]);
+        key.push_back(digits[b & 15]);
+    }
+    return key;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* link = static_cast<SurfaceLink*>(data);
     auto state = link->state.lock();
@@ -76,12 +100,22 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         pending->answer('e', dump("shell is gone"));
         return TRUE;
     }
-    json msg;
+    std::string text;
     if (jsc_value_is_string(value)) {
         char* raw = jsc_value_to_string(value);
-        msg = json::parse(raw, nullptr, false);
+        text = raw;
         g_free(raw);
     }
+    ShellSurface& surface = *link->surface;
+    const bool local = is_local_uri(webkit_web_view_get_uri(surface.view));
+    // Only the bridge script of the shell's own top-level page holds the key:
+    // a message from any other frame, or from a page of another origin, is
+    // refused before it is read.
+    if (!local || !has_bridge_key(text, state->bridge_key)) {
+        pending->answer('e', dump("call refused: not from the shell's page"));
+        return TRUE;
+    }
+    ordered_json msg = parse_with_byte_escapes(std::string_view(text).substr(state->bridge_key.size()));
     if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string() || !msg.contains("args") ||
         !msg["args"].is_object()) {
         pending->answer('e', dump("malformed call"));
@@ -89,8 +123,6 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     }
     const std::string name = msg["cmd"].get<std::string>();
     pending->name = name;
-    ShellSurface& surface = *link->surface;
-    const bool local = is_local_uri(webkit_web_view_get_uri(surface.view));
 
     try {
         if (is_shell_operation(name)) {
@@ -105,16 +137,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             }
             OpCall call{name, std::move(msg["args"]),
                         [pending](const json& v) { pending->answer('r', dump(v)); },
-                        [pending](const json& v) { pending->answer('e', dump(v)); }};
+                        [pending](const json& v) { pending->answer('e', dump(v)); },
+                        [pending](std::string json_text) { pending->answer('r', std::move(json_text)); }};
             op->second(surface, std::move(call));
             return TRUE;
         }
-        // The launcher's own commands are served to the shell's own pages only.
-        if (!local) {
-            pending->answer('e', dump(acl_refusal(name)));
-            return TRUE;
-        }
-        CallRecord record{name, std::move(msg["args"]), state->app,
+        CallRecord record{name, json(std::move(msg["args"])), state->app,
                           [pending](std::string v) { pending->answer('r', std::move(v)); },
                           [pending](std::string v) { pending->answer('e', std::move(v)); }};
         const bool taken = state->invoke && state->invoke(std::move(record));
@@ -203,10 +231,14 @@ Status create_window(const std::shared_ptr<ShellState>& state, const WindowConfi
     auto* link = new SurfaceLink{state, surface};  // lives as long as the process
 
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    // The top frame of the shell's own pages only: the scripts carry the key.
+    const std::string local_pages = std::string(LOCAL_ORIGIN) + "/*";
+    const char* allow[] = {local_pages.c_str(), nullptr};
     for (const auto& src : state->context.scripts) {
+        const std::string keyed = with_bridge_key(src, state->bridge_key);
         WebKitUserScript* script =
-            webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            webkit_user_script_new(keyed.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(ucm, script);
         webkit_user_script_unref(script);
     }
@@ -278,9 +310,11 @@ gboolean on_ready(gpointer data) {
 }  // namespace
 
 void deliver_event(ShellState& state, const std::optional<std::string>& target, const std::string& name,
-                   const json& payload) {
-    const std::string js =
-        "window.__tarvexShellCore&&window.__tarvexShellCore.deliver(" + dump(name) + "," + dump(payload) + ");";
+                   std::string_view payload) {
+    // A JSON text is a script expression as it stands; it is not parsed and
+    // written again, which would re-sort its keys.
+    const std::string js = "window.__tarvexShellCore&&window.__tarvexShellCore.deliver(" + dump(name) + "," +
+                           std::string(payload) + ");";
     for (const auto& s : state.surfaces) {
         if (!s->view || (target && *target != s->label)) continue;
         webkit_web_view_evaluate_javascript(s->view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr,
@@ -308,14 +342,16 @@ Result<RunningShell> start_shell(ShellBuilder builder, AppContext context) {
     state->setup = std::move(builder.setup);
     state->operations = core_operations(state);
     state->loop = g_main_loop_new(nullptr, FALSE);
+    auto key = new_bridge_key();
+    if (!key) return fail("sayfa kanalı açılamadı", key.error());
+    state->bridge_key = std::move(*key);
 
     auto app = std::make_shared<ShellApp>();
     std::weak_ptr<ShellState> weak = state;
     app->emit = [weak](const std::string& name, const std::string& payload) {
-        json value = json::parse(payload, nullptr, false);
-        if (value.is_discarded() || weak.expired()) return false;
-        run_on_main([weak, name, value = std::move(value)] {
-            if (auto s = weak.lock()) deliver_event(*s, std::nullopt, name, value);
+        if (!json::accept(payload) || weak.expired()) return false;
+        run_on_main([weak, name, payload] {
+            if (auto s = weak.lock()) deliver_event(*s, std::nullopt, name, payload);
         });
         return true;
     };

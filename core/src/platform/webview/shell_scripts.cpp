@@ -7,26 +7,38 @@ namespace tarvex::webview {
 
 namespace {
 
-// Calls go out as one JSON text {cmd, args}; the reply is a text whose first
-// character says resolved ('r') or rejected ('e'), followed by the JSON value.
-// Events come in through deliver(), called by the native side.
+// Calls go out as the run's bridge key followed by one JSON text {cmd, args};
+// the reply is a text whose first character says resolved ('r') or rejected
+// ('e'), followed by the JSON value. Events come in through deliver(), called
+// by the native side.
+//
+// The key lives only in this closure of the top frame's script: the channel
+// itself is visible to every frame, but the native side refuses a message
+// without the key, so no other frame reaches a command. What the key passes
+// through is taken before the page's own scripts run.
 constexpr const char* CHANNEL_SCRIPT = R"JS((function () {
   'use strict';
-  if (window.__tarvexShellCore) return;
-  const channel = window.webkit.messageHandlers.tarvexShell;
+  if (window.__tarvexShellCore || window.top !== window) return;
+  const KEY = '@TARVEX_BRIDGE_KEY@';
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers || !handlers.tarvexShell) return;
+  const channel = handlers.tarvexShell;
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
   function invoke(name, args) {
     return new Promise(function (resolve, reject) {
       let text;
       try {
-        text = JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args });
+        text = KEY + stringify({ cmd: String(name), args: args === undefined ? {} : args });
       } catch (e) {
         reject(String(e));
         return;
       }
-      channel.postMessage(text).then(function (reply) {
+      post(text).then(function (reply) {
         let value;
         try {
-          value = JSON.parse(reply.slice(1));
+          value = parse(reply.slice(1));
         } catch (e) {
           reject(String(e));
           return;
@@ -103,6 +115,13 @@ constexpr const char* GLOBAL_SCRIPT = R"JS((function () {
 )JS";
 
 }  // namespace
+
+std::string with_bridge_key(std::string_view script, std::string_view key) {
+    std::string out(script);
+    const auto at = out.find(BRIDGE_KEY_PLACEHOLDER);
+    if (at != std::string::npos) out.replace(at, BRIDGE_KEY_PLACEHOLDER.size(), key);
+    return out;
+}
 
 const std::vector<std::string>& shell_scripts() {
     static const std::vector<std::string> scripts{CHANNEL_SCRIPT, GLOBAL_SCRIPT};

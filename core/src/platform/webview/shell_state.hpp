@@ -19,6 +19,8 @@ struct ShellState {
     CommandHook invoke;
     SetupHook setup;
     AppHandle app;
+    // This run's secret of the top frame's bridge script (see shell_scripts.cpp).
+    std::string bridge_key;
     WebKitWebContext* web_context = nullptr;
     std::vector<std::unique_ptr<ShellSurface>> surfaces;
     GMainLoop* loop = nullptr;
@@ -26,9 +28,10 @@ struct ShellState {
     bool windows_created = false;
 };
 
-// Delivers event `name` with `payload` to the listeners of every window's
-// page, or only of the window `target` when given. Main thread.
+// Delivers event `name` with `payload` (JSON text, passed on as it is written)
+// to the listeners of every window's page, or only of the window `target`
+// when given. Main thread.
 void deliver_event(ShellState& state, const std::optional<std::string>& target, const std::string& name,
-                   const nlohmann::json& payload);
+                   std::string_view payload);
 
 }  // namespace tarvex::webview

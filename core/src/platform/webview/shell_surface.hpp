@@ -31,9 +31,12 @@ struct ShellSurface {
 // One call of a shell operation, answered once on the main thread.
 struct OpCall {
     std::string name;
-    nlohmann::json args;
+    // In the page's own key order, so a payload it emits reaches listeners as written.
+    nlohmann::ordered_json args;
     std::function<void(const nlohmann::json& value)> resolve;
     std::function<void(const nlohmann::json& value)> reject;
+    // Resolves with a JSON text written by the operation itself.
+    std::function<void(std::string json_text)> resolve_text;
 };
 
 // Runs on the main thread, with the window the call came from.
