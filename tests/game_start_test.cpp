@@ -137,6 +137,34 @@ TEST_F(StartClassicUo, StartFailuresNameTheExecutable) {
     }
 }
 
+TEST_F(StartClassicUo, LinksPlantedAtTheLogAndIconAreReplacedNotWrittenThrough) {
+    const fs::path player = tmp.path / "uo";
+    fs::create_directories(player);
+    std::ofstream(player / "anim.mul") << "the player's anim";
+    std::ofstream(player / "hues.mul") << "the player's hues";
+    fs::create_directories(logs);
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard links" : "symbolic links");
+        fs::remove(logs / "classicuo.log");
+        fs::remove(cuo / "tarvex-icon.ico");
+        if (hard) {
+            fs::create_hard_link(player / "anim.mul", logs / "classicuo.log");
+            fs::create_hard_link(player / "hues.mul", cuo / "tarvex-icon.ico");
+        } else {
+            fs::create_symlink(player / "anim.mul", logs / "classicuo.log");
+            fs::create_symlink(player / "hues.mul", cuo / "tarvex-icon.ico");
+        }
+        auto game = tarvex::start_classicuo(fake_game(), cuo, logs);
+        ASSERT_TRUE(game) << game.error().message;
+        EXPECT_NE(wait_for_log("done\n").find("done\n"), std::string::npos);
+        EXPECT_TRUE(process_gone(static_cast<pid_t>(game->pid), std::chrono::seconds(20)));
+        EXPECT_EQ(read_text(player / "anim.mul"), "the player's anim");
+        EXPECT_EQ(read_text(player / "hues.mul"), "the player's hues");
+        EXPECT_FALSE(fs::is_symlink(logs / "classicuo.log"));
+        EXPECT_EQ(fs::file_size(cuo / "tarvex-icon.ico"), tarvex::SHARD_ICON_ICO.size());
+    }
+}
+
 TEST_F(StartClassicUo, LogFolderFailureIsTheSystemsText) {
     std::ofstream(tmp.path / "file") << "x";
     auto game = tarvex::start_classicuo(fake_game(), cuo, tmp.path / "file" / "logs");

@@ -14,29 +14,30 @@
 #include "launch/window_icon.hpp"
 #include "platform/path_text.hpp"
 #include "platform/spawn.hpp"
+#include "platform/temp_file.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace tarvex {
 namespace fs = std::filesystem;
 namespace {
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using platform::UniqueFd;
 
+// A new file, so a link planted at the icon's name is never written through.
 bool write_icon_file(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    auto created = platform::create_temp_file(path);
+    if (!created) return false;
+    std::FILE* f = ::fdopen(created->get(), "wb");
     if (f == nullptr) return false;
+    created->release();
     const bool wrote = std::fwrite(SHARD_ICON_ICO.data(), 1, SHARD_ICON_ICO.size(), f) == SHARD_ICON_ICO.size();
     return std::fclose(f) == 0 && wrote;
 }
 
 bool is_windows_program(const fs::path& exe) {
-    Fd f{::open(exe.c_str(), O_RDONLY | O_CLOEXEC)};
+    const UniqueFd f{::open(exe.c_str(), O_RDONLY | O_CLOEXEC)};
     char magic[2] = {};
-    return f.fd >= 0 && ::read(f.fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    return f.valid() && ::read(f.get(), magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 }  // namespace
@@ -68,18 +69,20 @@ Result<GameProcess> start_classicuo(const fs::path& exe, const fs::path& classic
     fs::create_directories(logs_dir, ec);
     if (ec) return fail(ec.message());
 
-    // Close-on-exec: the game gets the log only as its standard streams.
-    Fd out{::open((logs_dir / CLASSICUO_LOG_FILE).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-    if (out.fd < 0) return fail(std::strerror(errno));
-    Fd err{::fcntl(out.fd, F_DUPFD_CLOEXEC, 0)};
-    if (err.fd < 0) return fail(std::strerror(errno));
+    // A new file each start (a link planted at its name is removed, never
+    // written through), close-on-exec: the game gets it only as its streams.
+    auto log = platform::create_temp_file(logs_dir / CLASSICUO_LOG_FILE);
+    if (!log) return fail(log.error());
+    const UniqueFd out = std::move(*log);
+    const UniqueFd err{::fcntl(out.get(), F_DUPFD_CLOEXEC, 0)};
+    if (!err.valid()) return fail(std::strerror(errno));
 
     auto child = loader ? platform::spawn({.program = loader->path.string(),
                                            .argv = {loader->path.string(), fs::absolute(exe, ec).string()},
                                            .cwd = classicuo_dir,
-                                           .stdout_fd = out.fd,
-                                           .stderr_fd = err.fd})
-                        : platform::spawn_detached(exe, classicuo_dir, out.fd, err.fd);
+                                           .stdout_fd = out.get(),
+                                           .stderr_fd = err.get()})
+                        : platform::spawn_detached(exe, classicuo_dir, out.get(), err.get());
     if (!child) return std::unexpected(launch_error(exe, child.error().message));
     const auto pid = static_cast<std::uint32_t>(child->pid);
 
