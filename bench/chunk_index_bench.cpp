@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "chunk/chunk_index.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 
 namespace {
 

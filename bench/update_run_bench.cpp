@@ -22,7 +22,7 @@
 
 #include "chunk/chunk_path.hpp"
 #include "chunk/fastcdc.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/launcher.hpp"
 #include "sync/update_run.hpp"
 

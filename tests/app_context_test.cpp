@@ -12,14 +12,14 @@
 #include <set>
 #include <sstream>
 
-#include "config/app_context.hpp"
+#include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
-#include "platform/webview/allow_list.hpp"
-#include "platform/webview/brotli.hpp"
-#include "platform/webview/content_type.hpp"
-#include "platform/webview/csp.hpp"
-#include "platform/webview/scheme_handler.hpp"
-#include "platform/webview/shell_scripts.hpp"
+#include "shell/allow_list.hpp"
+#include "shell/brotli.hpp"
+#include "shell/content_type.hpp"
+#include "shell/csp.hpp"
+#include "shell/scheme_handler.hpp"
+#include "shell/shell_scripts.hpp"
 
 namespace tarvex {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/json_reader.hpp"
-#include "lib/json_writer.hpp"
+#include "base/json_reader.hpp"
+#include "base/json_writer.hpp"
 
 using namespace tarvex;
 

@@ -15,11 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/app_context.hpp"
+#include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "main/commands.hpp"
-#include "platform/webview/folder_dialog.hpp"
-#include "platform/webview/shell.hpp"
+#include "shell/folder_dialog.hpp"
+#include "shell/shell.hpp"
 #include "support/fixture_process.hpp"
 #include "support/page_eval.hpp"
 #include "support/temp_folder.hpp"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/link_or_copy.hpp"
+#include "base/utf8.hpp"
 #include "platform/path_text.hpp"
 #include "support/temp_folder.hpp"
 
@@ -36,7 +37,7 @@ TEST(PathText, InvalidSequencesBecomeReplacementCharacters) {
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},   // surrogate
         {"\xF0\x9F\x99\x82", "\xF0\x9F\x99\x82"},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::lossy_utf8(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
     EXPECT_EQ(platform::path_text(fs::path("/x/a\xFF")), "/x/a\xEF\xBF\xBD");
 }
 

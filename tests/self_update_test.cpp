@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "platform/updater/base64.hpp"
-#include "platform/updater/minisign.hpp"
-#include "platform/updater/semver.hpp"
-#include "platform/updater/update_check.hpp"
-#include "platform/updater/update_download.hpp"
-#include "platform/updater/update_http.hpp"
-#include "platform/updater/update_install.hpp"
-#include "platform/updater/updater.hpp"
+#include "base/base64.hpp"
+#include "updater/minisign.hpp"
+#include "base/semver.hpp"
+#include "updater/update_check.hpp"
+#include "updater/update_download.hpp"
+#include "updater/update_http.hpp"
+#include "updater/update_install.hpp"
+#include "updater/updater.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/release_server.hpp"
 #include "support/temp_folder.hpp"

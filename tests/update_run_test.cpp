@@ -17,12 +17,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/launcher.hpp"
 #include "lib/state.hpp"
 #include "platform/path_text.hpp"
 #include "support/update_server.hpp"
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
 #include "sync/update_run.hpp"
 #include "support/temp_folder.hpp"
 

@@ -18,13 +18,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/app_context.hpp"
+#include "config/build_app_context.hpp"
 #include "config/app_config_data.hpp"
-#include "platform/webview/brotli.hpp"
-#include "platform/webview/folder_dialog.hpp"
-#include "platform/webview/shell.hpp"
-#include "platform/webview/shell_scripts.hpp"
-#include "platform/webview/shell_state.hpp"
+#include "shell/brotli.hpp"
+#include "shell/folder_dialog.hpp"
+#include "shell/shell.hpp"
+#include "shell/shell_scripts.hpp"
+#include "shell/shell_state.hpp"
 #include "support/fixture_process.hpp"
 #include "support/page_eval.hpp"
 

@@ -1,6 +1,6 @@
 #include "main/preflight.hpp"
 
-#include "lib/json_writer.hpp"
+#include "base/json_writer.hpp"
 #include "sync/classicuo_install.hpp"
 #include "sync/manifest_fetch.hpp"
 #include "sync/patch_mode.hpp"

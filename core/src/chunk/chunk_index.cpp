@@ -1,7 +1,7 @@
 #include "chunk/chunk_index.hpp"
 
 #include "chunk/fastcdc.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 
 namespace tarvex {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "launch/shard_icon.hpp"
-#include "launch/white_space.hpp"
+#include "base/white_space.hpp"
 #include "lib/manifest.hpp"
 #include "platform/path_text.hpp"
 #include "platform/temp_file.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "lib/config.hpp"
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/paths.hpp"
 #include "lib/state.hpp"
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
 
 namespace tarvex {
 

@@ -1,4 +1,5 @@
 #include "phone/phone_request.hpp"
+#include "base/utf8.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -204,7 +205,7 @@ std::optional<std::string> percent_decode(std::string_view text) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
     }
-    if (!platform::is_valid_utf8(out)) return std::nullopt;
+    if (!is_valid_utf8(out)) return std::nullopt;
     return out;
 }
 
@@ -231,12 +232,12 @@ void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> sh
     HeadReader reader(conn, reading);
 
     std::string request_line;
-    if (!reader.read_line(request_line) || !platform::is_valid_utf8(request_line)) return;
+    if (!reader.read_line(request_line) || !is_valid_utf8(request_line)) return;
 
     std::optional<std::uint64_t> range;
     std::string line;
     for (;;) {
-        if (!reader.read_line(line) || !platform::is_valid_utf8(line)) return;
+        if (!reader.read_line(line) || !is_valid_utf8(line)) return;
         if (line.empty() || line == "\n" || line == "\r\n") break;
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex::platform {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/http_head.hpp"
-#include "site/http_reason.hpp"
+#include "platform/http_reason.hpp"
 #include "site/site_address.hpp"
 
 namespace tarvex {

@@ -1,11 +1,12 @@
 #include "site/site_records.hpp"
+#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "lib/json_reader.hpp"
+#include "base/json_reader.hpp"
 #include "platform/env.hpp"
-#include "lib/json_writer.hpp"
+#include "base/json_writer.hpp"
 
 namespace tarvex {
 
@@ -92,7 +93,7 @@ Status check_all_strings(std::string_view body) {
         for (;;) {
             const char c = body[i];
             if (c == '"' || c == '\\') {
-                if (!platform::is_valid_utf8(body.substr(run, i - run)))
+                if (!is_valid_utf8(body.substr(run, i - run)))
                     return fail(text_error(body, "invalid unicode code point", i));
                 if (c == '"') {
                     ++i;

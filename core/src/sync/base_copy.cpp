@@ -1,4 +1,5 @@
 #include "sync/base_copy.hpp"
+#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +10,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "lib/ascii_case.hpp"
+#include "base/ascii_case.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "platform/file_info.hpp"
@@ -66,7 +67,7 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
     const fs::path base = join_manifest_path(client_dir, "");
     std::vector<BaseEntry> entries;
     walk_files(uo_dir, [&](const fs::path& source, const fs::path& rel_path, std::uint64_t size) {
-        std::string rel = platform::lossy_utf8(rel_path.native());
+        std::string rel = lossy_utf8(rel_path.native());
         std::replace(rel.begin(), rel.end(), '\\', '/');
         if (is_ignored_base_file(rel) || is_map1_file(rel)) return;
         const std::string lower = to_ascii_lower(rel);

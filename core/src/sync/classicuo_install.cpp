@@ -8,9 +8,9 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "chunk/hex.hpp"
-#include "chunk/sha256_stream.hpp"
-#include "launch/classicuo_exe.hpp"
+#include "base/hex.hpp"
+#include "base/sha256_stream.hpp"
+#include "sync/classicuo_exe.hpp"
 #include "lib/launcher.hpp"
 #include "lib/state.hpp"
 #include "platform/temp_file.hpp"

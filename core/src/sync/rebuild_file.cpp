@@ -1,4 +1,5 @@
 #include "sync/rebuild_file.hpp"
+#include "base/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -12,8 +13,8 @@
 #include <unistd.h>
 
 #include "chunk/chunk_index.hpp"
-#include "chunk/hex.hpp"
-#include "chunk/sha256_stream.hpp"
+#include "base/hex.hpp"
+#include "base/sha256_stream.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "platform/env.hpp"
@@ -62,7 +63,7 @@ fs::path part_path(const fs::path& target) {
     const std::string name = target.filename().string();
     const auto dot = name.rfind('.');
     std::string part_name;
-    if (dot != std::string::npos && dot != 0 && platform::is_valid_utf8(std::string_view(name).substr(dot + 1)))
+    if (dot != std::string::npos && dot != 0 && is_valid_utf8(std::string_view(name).substr(dot + 1)))
         part_name = name + ".part";
     else if (dot != std::string::npos && dot != 0)
         part_name = name.substr(0, dot) + ".tmp.part";

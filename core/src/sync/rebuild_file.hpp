@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "chunk/chunk_download.hpp"
+#include "sync/chunk_download.hpp"
 #include "chunk/chunk_map.hpp"
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/manifest.hpp"
 #include "lib/state.hpp"
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
 #include "sync/sync_client.hpp"
 
 namespace tarvex {

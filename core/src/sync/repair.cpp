@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "chunk/hex.hpp"
-#include "chunk/sha256_stream.hpp"
+#include "base/hex.hpp"
+#include "base/sha256_stream.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "sync/manifest_fetch.hpp"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include "lib/ascii_case.hpp"
+#include "base/ascii_case.hpp"
 #include "platform/beneath.hpp"
 #include "platform/path_text.hpp"
 #include "platform/temp_file.hpp"

@@ -1,0 +1,150 @@
+#include <optional>
+#include <string>
+
+#include "shell/core_ops.hpp"
+
+namespace tarvex::webview {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::optional<std::string> text_arg(const OpCall& call, const char* key) {
+    if (!call.args.is_object()) return std::nullopt;
+    auto it = call.args.find(key);
+    if (it == call.args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+void bad_args(OpCall& call, const char* key) {
+    call.reject("invalid args `" + std::string(key) + "` for command `" + call.name + "`");
+}
+
+std::string semver_text(const SemVer& v) {
+    std::string s = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+    if (!v.pre.empty()) s += "-" + v.pre;
+    if (!v.build.empty()) s += "+" + v.build;
+    return s;
+}
+
+// Asks the server: a press seen earlier may have been released since.
+bool primary_button_held(ShellSurface& s) {
+    GdkWindow* win = gtk_widget_get_window(GTK_WIDGET(s.window));
+    if (!win) return false;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(win)));
+    GdkModifierType mask{};
+    gdk_window_get_device_position(win, pointer, nullptr, nullptr, &mask);
+    return mask & GDK_BUTTON1_MASK;
+}
+
+int scale_of(ShellSurface& s) { return gtk_widget_get_scale_factor(GTK_WIDGET(s.window)); }
+
+}  // namespace
+
+std::string op_unsupported(const std::string& name) { return "Command " + name + " not supported"; }
+
+ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
+    std::weak_ptr<ShellState> weak = shared;
+    ShellOps ops;
+
+    // Events: listeners live in the page; the native side only checks the call.
+    ops["event|listen"] = [](ShellSurface&, OpCall call) {
+        if (!text_arg(call, "event")) return bad_args(call, "event");
+        auto h = call.args.find("handler");
+        if (h == call.args.end() || !h->is_number_integer()) return bad_args(call, "handler");
+        call.resolve(*h);
+    };
+    ops["event|unlisten"] = [](ShellSurface&, OpCall call) {
+        if (!text_arg(call, "event")) return bad_args(call, "event");
+        call.resolve(nullptr);
+    };
+    auto emit = [weak](bool targeted) {
+        return [weak, targeted](ShellSurface&, OpCall call) {
+            auto event = text_arg(call, "event");
+            if (!event) return bad_args(call, "event");
+            std::optional<std::string> target;
+            if (targeted) {
+                target = text_arg(call, "target");
+                if (!target) return bad_args(call, "target");
+            }
+            auto p = call.args.find("payload");
+            const std::string payload = p == call.args.end() ? "null" : p->dump();
+            if (auto state = weak.lock()) deliver_event(*state, target, *event, payload);
+            call.resolve(nullptr);
+        };
+    };
+    ops["event|emit"] = emit(false);
+    ops["event|emit_to"] = emit(true);
+
+    // The window the call came from.
+    ops["window|minimize"] = [](ShellSurface& s, OpCall call) {
+        gtk_window_iconify(s.window);
+        call.resolve(nullptr);
+    };
+    ops["window|close"] = [](ShellSurface& s, OpCall call) {
+        call.resolve(nullptr);
+        gtk_window_close(s.window);
+    };
+    ops["window|start_dragging"] = [](ShellSurface& s, OpCall call) {
+        if (!s.pressed || !primary_button_held(s)) return call.reject("no pointer press to drag from");
+        gtk_window_begin_move_drag(s.window, s.press_button, s.press_x_root, s.press_y_root, s.press_time);
+        call.resolve(nullptr);
+    };
+    // Sent by a double press on a drag region; a fixed-size window stays as it is.
+    ops["window|internal_toggle_maximize"] = [](ShellSurface& s, OpCall call) {
+        if (gtk_window_get_resizable(s.window)) {
+            if (s.maximized) gtk_window_unmaximize(s.window);
+            else gtk_window_maximize(s.window);
+        }
+        call.resolve(nullptr);
+    };
+    ops["window|title"] = [](ShellSurface& s, OpCall call) {
+        const char* t = gtk_window_get_title(s.window);
+        call.resolve(t ? t : "");
+    };
+    ops["window|is_decorated"] = [](ShellSurface& s, OpCall call) {
+        call.resolve(static_cast<bool>(gtk_window_get_decorated(s.window)));
+    };
+    ops["window|is_resizable"] = [](ShellSurface& s, OpCall call) {
+        call.resolve(static_cast<bool>(gtk_window_get_resizable(s.window)));
+    };
+    ops["window|is_minimized"] = [](ShellSurface& s, OpCall call) { call.resolve(s.minimized); };
+    ops["window|is_maximized"] = [](ShellSurface& s, OpCall call) { call.resolve(s.maximized); };
+    ops["window|is_fullscreen"] = [](ShellSurface& s, OpCall call) { call.resolve(s.fullscreen); };
+    ops["window|is_focused"] = [](ShellSurface& s, OpCall call) { call.resolve(s.focused); };
+    ops["window|is_visible"] = [](ShellSurface& s, OpCall call) {
+        call.resolve(static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(s.window))));
+    };
+    ops["window|scale_factor"] = [](ShellSurface& s, OpCall call) { call.resolve(scale_of(s)); };
+    ops["window|inner_size"] = [](ShellSurface& s, OpCall call) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(GTK_WIDGET(s.view), &a);
+        call.resolve(json{{"width", a.width * scale_of(s)}, {"height", a.height * scale_of(s)}});
+    };
+    ops["window|list"] = [weak](ShellSurface&, OpCall call) {
+        json labels = json::array();
+        if (auto state = weak.lock())
+            for (const auto& s : state->surfaces) labels.push_back(s->label);
+        call.resolve(labels);
+    };
+
+    ops["app|name"] = [weak](ShellSurface&, OpCall call) {
+        if (auto state = weak.lock()) call.resolve(state->context.config.product_name);
+    };
+    ops["app|version"] = [weak](ShellSurface&, OpCall call) {
+        if (auto state = weak.lock()) call.resolve(semver_text(state->context.config.version));
+    };
+    ops["app|identifier"] = [weak](ShellSurface&, OpCall call) {
+        if (auto state = weak.lock()) call.resolve(state->context.config.identifier);
+    };
+    ops["app|shell_version"] = [](ShellSurface&, OpCall call) {
+        call.resolve(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+                     "." + std::to_string(webkit_get_micro_version()));
+    };
+    ops["app|bundle_type"] = [weak](ShellSurface&, OpCall call) {
+        if (auto state = weak.lock()) call.resolve(state->context.config.bundle_kind);
+    };
+    return ops;
+}
+
+}  // namespace tarvex::webview

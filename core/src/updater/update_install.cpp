@@ -1,0 +1,80 @@
+#include "updater/update_install.hpp"
+
+#include "platform/spawn.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarvex::platform {
+
+namespace {
+
+std::string sys_error() { return std::strerror(errno); }
+
+// This process's arguments, from the kernel's copy.
+std::vector<std::string> own_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const auto end = all.find('\0', start);
+        args.push_back(all.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return args;
+}
+
+Status spawn_again(const std::filesystem::path& exe) {
+    std::vector<std::string> args = own_arguments();
+    if (args.empty()) args.push_back(exe.string());
+    args[0] = exe.string();
+    // Its own session, so it outlives the shell that is going away; it starts
+    // with the signal defaults and descriptors of a fresh program.
+    auto started = spawn({.program = exe.string(), .argv = std::move(args), .new_session = true});
+    if (!started) return fail(fmt::format("the updated program could not be started: {}", started.error().message));
+    return {};
+}
+
+}  // namespace
+
+Status install_release(const Updater& updater, const Release&, StagedRelease&& staged) {
+    const std::filesystem::path& target = updater.executable;
+    StagedRelease file = std::move(staged);
+
+    struct stat st{};
+    mode_t mode = 0755;
+    if (::stat(target.c_str(), &st) == 0) mode = (st.st_mode & 0777) | S_IRUSR | S_IXUSR;
+
+    if (::fchmod(file.fd(), mode) != 0 || ::fsync(file.fd()) != 0)
+        return fail(fmt::format("the update could not be written to {}: {}", file.path().string(), sys_error()));
+    if (::rename(file.path().c_str(), target.c_str()) != 0)
+        return fail(fmt::format("the update could not replace {}: {}", target.string(), sys_error()));
+    file.keep();
+    // Make the rename itself durable; a failure here loses nothing already in place.
+    const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+Status restart_app(const Updater& updater, ShellApp& app) {
+    const Status started = updater.relaunch ? updater.relaunch(updater.executable) : spawn_again(updater.executable);
+    if (!started) return started;
+    if (app.exit) app.exit(0);
+    return {};
+}
+
+}  // namespace tarvex::platform
