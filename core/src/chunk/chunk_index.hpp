@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tarvex {
 
@@ -17,6 +18,10 @@ struct ChunkLoc {
 // Chunk SHA-256 (lower-case hex) -> where it first occurs.
 using ChunkIndex = std::unordered_map<std::string, ChunkLoc>;
 
+// The chunks of `data` in order, as the update server's chunker cuts them.
+std::vector<ChunkLoc> chunk_cuts(std::span<const unsigned char> data);
+
+// Hashes the chunks on several cores (hash_threads()).
 ChunkIndex chunk_index(std::span<const unsigned char> data);
 
 }  // namespace tarvex
