@@ -78,16 +78,18 @@ struct Pipeline {
 
 }  // namespace
 
-ChunkIndex chunk_index(std::span<const unsigned char> data) {
+ChunkIndex chunk_index(std::span<const unsigned char> data) { return chunk_index(data, hash_threads()); }
+
+ChunkIndex chunk_index(std::span<const unsigned char> data, std::size_t threads) {
     ChunkIndex index;
-    if (data.size() <= CHUNK_MAX_SIZE) {
+    if (data.size() <= CHUNK_MAX_SIZE || threads <= 1) {
         // A chunk or a few: not worth a thread.
         for (const ChunkLoc& c : chunk_cuts(data)) index.emplace(sha256_hex(data.subspan(c.offset, c.length)), c);
         return index;
     }
     Pipeline p(data);
     {
-        const std::size_t helpers = std::max<std::size_t>(hash_threads() - 1, 1);
+        const std::size_t helpers = threads - 1;
         std::vector<std::jthread> threads;
         threads.reserve(helpers);
         for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back([&p] { p.hash_chunks(); });

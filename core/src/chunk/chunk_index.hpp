@@ -1,6 +1,7 @@
 #pragma once
 // The chunks of a file's current content, by SHA-256, so that a rebuild can
 // take every chunk it already holds from it.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,7 +22,8 @@ using ChunkIndex = std::unordered_map<std::string, ChunkLoc>;
 // The chunks of `data` in order, as the update server's chunker cuts them.
 std::vector<ChunkLoc> chunk_cuts(std::span<const unsigned char> data);
 
-// Hashes the chunks on several cores (hash_threads()).
+// Hashes the chunks on up to `threads` cores while the cut search runs.
+ChunkIndex chunk_index(std::span<const unsigned char> data, std::size_t threads);
 ChunkIndex chunk_index(std::span<const unsigned char> data);
 
 }  // namespace tarvex
