@@ -5,6 +5,7 @@
 
 #include "lib/config.hpp"
 #include "lib/state.hpp"
+#include "support/folder_snapshot.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
@@ -268,4 +269,43 @@ TEST(ConfigFile, KeepsRejectedBytesBeside) {
     auto e = load_config_keeping_bad(path);
     EXPECT_FALSE(e);
     EXPECT_EQ(read_text(path), bad);
+}
+
+// A link planted at a temporary name is removed, never written through: the
+// player's file it points to keeps its bytes.
+TEST(ConfigFile, NeverWritesThroughALinkAtATemporaryName) {
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        TempDir tmp;
+        const fs::path uo = tmp.path / "Ultima Online";
+        fs::create_directories(uo);
+        spit(uo / "anim.mul", "player's anim");
+        spit(uo / "art.mul", "player's art");
+        spit(uo / "hues.mul", "player's hues");
+        const auto before = tarvex::testing::folder_snapshot(uo);
+        const fs::path data = tmp.path / "data";
+        fs::create_directories(data);
+        auto plant = [&](const fs::path& target, const fs::path& at) {
+            if (hard) fs::create_hard_link(target, at);
+            else fs::create_symlink(target, at);
+        };
+        plant(uo / "anim.mul", data / "config.json.tmp");
+        plant(uo / "art.mul", data / "state.json.tmp");
+        plant(uo / "hues.mul", data / "config.json.bad.tmp");
+
+        Config c;
+        c.account = "oyuncu";
+        ASSERT_TRUE(save_config(c, data / "config.json"));
+        State st;
+        st.files = {{"art.mul", std::string(64, 'a')}};
+        ASSERT_TRUE(save_state(st, data / "state.json"));
+        spit(data / "config.json", "{,}");
+        ASSERT_TRUE(load_config_keeping_bad(data / "config.json"));
+
+        EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);
+        EXPECT_EQ(read_text(data / "config.json.bad"), "{,}");
+        EXPECT_EQ(load_state(data / "state.json"), st);
+        for (const char* name : {"config.json.bad", "state.json"})
+            EXPECT_EQ(fs::hard_link_count(data / name), 1u) << name;
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "launch/shard_icon.hpp"
 #include "lib/manifest.hpp"
+#include "support/folder_snapshot.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -242,6 +243,27 @@ TEST_F(CuoSettings, KeepingTheBadCopyFailsTheCallWithoutLosingTheFile) {
     auto r = write_cuo_settings(cuo, client, full_manifest(), std::nullopt, std::nullopt);
     ASSERT_FALSE(r);
     EXPECT_EQ(read_text(settings), "[1]");
+}
+
+// Links planted at the names the settings write (the temporary file, the
+// kept bad copy, the logo) are replaced, never written through.
+TEST_F(CuoSettings, NeverWritesThroughALinkPlantedInTheFolder) {
+    const fs::path uo = tmp.path / "Ultima Online";
+    fs::create_directories(uo);
+    for (const char* name : {"anim.mul", "art.mul", "hues.mul"}) write_file(uo / name, std::string("player's ") + name);
+    const auto before = tarvex::testing::folder_snapshot(uo);
+    fs::create_symlink(uo / "anim.mul", cuo / "settings.json.tmp");
+    fs::create_hard_link(uo / "art.mul", cuo / tarvex::CUO_SETTINGS_BAD_FILE);
+    fs::create_symlink(uo / "hues.mul", cuo / tarvex::CUO_LOGO_FILE);
+    write_file(settings, "[1]");
+
+    auto r = write_cuo_settings(cuo, client, full_manifest(), std::nullopt, std::nullopt);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);
+    EXPECT_EQ(written()["ip"], "oyun.tarvex.com");
+    EXPECT_EQ(read_text(cuo / tarvex::CUO_SETTINGS_BAD_FILE), "[1]");
+    EXPECT_FALSE(fs::is_symlink(cuo / tarvex::CUO_LOGO_FILE));
+    EXPECT_EQ(fs::file_size(cuo / tarvex::CUO_LOGO_FILE), tarvex::SHARD_ICON_PNG.size());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "chunk/fastcdc.hpp"
 #include "chunk/hex.hpp"
 #include "sync/rebuild_file.hpp"
+#include "support/folder_snapshot.hpp"
 #include "support/pseudo_random.hpp"
 #include "support/temp_folder.hpp"
 
@@ -277,4 +279,71 @@ TEST(RebuildFile, NeverWritesThroughALink) {
     EXPECT_EQ(fs::hard_link_count(install.path / "art.mul"), 1u);
     // The old content was reused through the link: only the appended part was fetched.
     EXPECT_LE(server.requests[0].size(), 2u);
+}
+
+// A link planted where a folder is expected, at any depth and at the client
+// folder itself, stops the rebuild with an error that names it; the folder
+// it points to (the player's installation) keeps every byte and every name.
+TEST(RebuildFile, ALinkWhereAFolderIsExpectedStopsItByName) {
+    const Bytes fresh = random_bytes(300000, 13);
+    struct Case {
+        const char* name;
+        std::string client;  // the client folder handed to the rebuild, below the test folder
+        std::string link;    // the planted link, below the test folder; it points to "uo"
+        std::string path;    // the patch file
+    } cases[] = {
+        {"sub-folder", "client", "client/data", "data/hues.mul"},
+        {"deeper folder", "client", "client/data/sub", "data/sub/hues.mul"},
+        {"client folder itself", "client", "client", "hues.mul"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path uo = dir.path / "uo";
+        write_file(uo / "hues.mul", random_bytes(4096, 14));
+        write_file(uo / "sub" / "hues.mul", random_bytes(4096, 15));
+        const auto before = tarvex::testing::folder_snapshot(uo);
+        fs::create_directories((dir.path / c.link).parent_path());
+        fs::create_directory_symlink(uo, dir.path / c.link);
+
+        FakeServer server;
+        server.publish(fresh);
+        State st;
+        st.files[c.path] = "before";
+        const Status got = rebuild_file(server.fetch(), dir.path / c.client, patch_file(c.path, fresh), st);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().message, (dir.path / c.link).string() + " bir bağlantı, gerçek bir klasör olmalı");
+        EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);
+        EXPECT_EQ(st.files.at(c.path), "before");
+    }
+}
+
+// The rename replaces the target in one step: the verified file never stands
+// beside a removed target, so a kill at any point leaves one of the two.
+TEST(RebuildFile, TheTargetIsReplacedByTheRenameNotRemovedFirst) {
+    TempDir dir;
+    const Bytes old = random_bytes(1 << 20, 16);
+    const Bytes fresh = concat({old, random_bytes(1 << 18, 17)});
+    write_file(dir.path / "data" / "art.mul", old);
+    write_file(dir.path / "data" / "art.mul.part", old);  // a leftover, removed on purpose
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir.path / "data").c_str(), IN_DELETE | IN_MOVED_TO), 0);
+
+    FakeServer server;
+    server.publish(fresh);
+    State st;
+    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, patch_file("data/art.mul", fresh), st));
+    EXPECT_EQ(read_file(dir.path / "data" / "art.mul"), fresh);
+
+    std::vector<std::string> events;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            events.push_back(std::string(e->mask & IN_DELETE ? "delete " : "moved to ") + e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(events, (std::vector<std::string>{"delete art.mul.part", "moved to art.mul"}));
 }

@@ -365,14 +365,13 @@ TEST_F(UpdateRun, PatchModeSwitchBothWays) {
     EXPECT_EQ(read_text(uo / "art.mul"), uo_art);
 }
 
-TEST_F(UpdateRun, FailureInTheMiddleOfTheRebuildKeepsEarlierFilesAndSavesNothing) {
+TEST_F(UpdateRun, FailureInTheMiddleOfTheRebuildKeepsEarlierFilesAndRecordsNoneOfThePlan) {
     publish();
     ASSERT_TRUE(run().has_value());
     recorder.take();
-    const std::string state_before = read_text(launcher.paths.state_path());
+    const json state_before = state_on_disk();
     const std::string config_before = read_text(launcher.paths.config_path());
     // Every save replaces the file by a rename, so an untouched file keeps its inode.
-    const ino_t state_inode = inode_of(launcher.paths.state_path());
     const ino_t config_inode = inode_of(launcher.paths.config_path());
 
     // Two files change; a chunk of the later one arrives damaged on every try.
@@ -387,9 +386,13 @@ TEST_F(UpdateRun, FailureInTheMiddleOfTheRebuildKeepsEarlierFilesAndSavesNothing
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().message.starts_with("parça bozuk indi: " + bad)) << failed.error().message;
     EXPECT_EQ(read_text(client("Data/patched.bin")), patched);
-    EXPECT_EQ(read_text(launcher.paths.state_path()), state_before);
+    // state.json vouches for neither planned file: not for the old content
+    // of the one already replaced, nor yet for its new one.
+    json expected_state = state_before;
+    expected_state["files"].erase("Data/patched.bin");
+    expected_state["files"].erase("tiledata.mul");
+    EXPECT_EQ(state_on_disk(), expected_state);
     EXPECT_EQ(read_text(launcher.paths.config_path()), config_before);
-    EXPECT_EQ(inode_of(launcher.paths.state_path()), state_inode);
     EXPECT_EQ(inode_of(launcher.paths.config_path()), config_inode);
     EXPECT_EQ(launcher.state.files.at("Data/patched.bin"), manifest["patch"][0]["sha256"]);  // in memory only
     EXPECT_TRUE(of_phase(recorder.take(), "ready").empty());
@@ -535,12 +538,15 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
 
-    // The run places the player's tiledata.mul and then stops; the process
-    // that follows knows only state.json, which still records the patched file.
+    // The run places the player's tiledata.mul and then stops (killed before
+    // its rebuild begins); the process that follows knows only state.json,
+    // which still records the patched file.
+    const std::string state_before = read_text(launcher.paths.state_path());
     const std::string first = manifest["patch"][2]["chunks"][0]["h"];
     server.fault("chunks/*/" + first + ".zst", json::array({{{"corrupt", "content"}, {"times", -1}}}));
     ASSERT_FALSE(run().has_value());
     ASSERT_TRUE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
+    write_file(launcher.paths.state_path(), state_before);
     launcher.state = load_state(launcher.paths.state_path());
     ASSERT_EQ(launcher.state.files.at("tiledata.mul"), manifest["patch"][2]["sha256"]);
 
@@ -549,6 +555,40 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     ASSERT_TRUE(result.has_value()) << result.error().chain();
     EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), sha256_hex(read_text(src / "tiledata.mul")));
     EXPECT_EQ(snapshot(other), other_before);
+}
+
+// A file replaced by a run that never reached its final save must not stay
+// recorded with its old digest: a release that goes back to that content
+// would otherwise take the new bytes as current.
+TEST_F(UpdateRun, ARolledBackReleaseAfterACutShortRunGetsItsOwnBytes) {
+    const json v1 = publish();
+    ASSERT_TRUE(run().has_value());
+    recorder.take();
+    const std::string patched_v1 = read_text(src / "Data" / "patched.bin");
+    const std::string tiledata_v1 = read_text(src / "tiledata.mul");
+
+    // Release 2 changes two files of the same sizes; the later one cannot be
+    // fetched, so the run ends after the first was replaced.
+    write_file(src / "Data" / "patched.bin", random_bytes(patched_v1.size(), 910));
+    write_file(src / "tiledata.mul", random_bytes(tiledata_v1.size(), 911));
+    const json v2 = publish({{"generated", "fixture-2"}});
+    const std::string bad = v2["patch"][2]["chunks"][0]["h"];
+    server.fault("chunks/*/" + bad + ".zst", json::array({{{"corrupt", "content"}, {"times", -1}}}));
+    ASSERT_FALSE(run().has_value());
+    ASSERT_EQ(read_text(client("Data/patched.bin")), read_text(src / "Data" / "patched.bin"));
+    server.clear_faults();
+
+    // A new process, and the release goes back to version 1.
+    write_file(src / "Data" / "patched.bin", patched_v1);
+    write_file(src / "tiledata.mul", tiledata_v1);
+    publish({{"generated", "fixture-3"}});
+    launcher.state = load_state(launcher.paths.state_path());
+    recorder.take();
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    EXPECT_EQ(sha256_hex(read_text(client("Data/patched.bin"))), v1["patch"][0]["sha256"]);
+    EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), v1["patch"][2]["sha256"]);
+    EXPECT_NE(of_phase(recorder.take(), "patch").back().label, "Dosyalar güncel");
 }
 
 TEST_F(UpdateRun, TheClientFolderChosenAsTheInstallationStaysCurrent) {

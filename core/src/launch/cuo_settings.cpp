@@ -12,6 +12,7 @@
 #include "launch/white_space.hpp"
 #include "lib/manifest.hpp"
 #include "platform/path_text.hpp"
+#include "platform/temp_file.hpp"
 
 namespace tarvex {
 namespace fs = std::filesystem;
@@ -43,9 +44,15 @@ std::optional<Json> parse_object(const std::string& bytes) {
     return doc;
 }
 
+// Always a new file: whatever stands at the name is removed first, so a link
+// planted there (into the player's installation, for one) is never written
+// through.
 Status write_bytes(const fs::path& path, std::string_view bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    auto created = platform::create_temp_file(path);
+    if (!created) return fail(created.error());
+    std::FILE* f = ::fdopen(created->get(), "wb");
     if (f == nullptr) return fail(std::strerror(errno));
+    created->release();
     const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const int write_errno = errno;
     const bool closed = std::fclose(f) == 0;

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/temp_file.hpp"
+
 namespace tarvex {
 
 namespace fs = std::filesystem;
@@ -46,26 +48,21 @@ Status replace_file_via(const fs::path& target, const fs::path& tmp, std::string
         fs::create_directories(target.parent_path(), ec);
         if (ec) return fail(ec.message());
     }
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return os_error(errno);
+    // Always a new file: a link planted at the temporary name is removed, so
+    // the file it points to (the player's, for one) is never written.
+    auto created = platform::create_temp_file(tmp);
+    if (!created) return fail(created.error());
+    platform::UniqueFd fd = std::move(*created);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return os_error(err);
-        }
+        if (n < 0) return os_error(errno);
         done += static_cast<std::size_t>(n);
     }
     // On disk before the rename, so a crash cannot leave an empty target.
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return os_error(err);
-    }
-    if (::close(fd) != 0) return os_error(errno);
+    if (::fsync(fd.get()) != 0) return os_error(errno);
+    if (::close(fd.release()) != 0) return os_error(errno);
     if (::rename(tmp.c_str(), target.c_str()) != 0) return os_error(errno);
     return {};
 }

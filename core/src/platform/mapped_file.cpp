@@ -57,19 +57,23 @@ void MappedFile::release() {
 }
 
 MappedFile MappedFile::open(const std::filesystem::path& path) {
-    MappedFile out;
     const Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    return open_fd(f.fd);
+}
+
+MappedFile MappedFile::open_fd(int fd) {
+    MappedFile out;
     struct stat st {};
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return out;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return out;
     const auto size = static_cast<std::size_t>(st.st_size);
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.fd, 0);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (p != MAP_FAILED) {
         ::madvise(p, size, MADV_SEQUENTIAL);
         out.map_ = p;
         out.map_len_ = size;
         return out;
     }
-    if (!read_all(f.fd, size, out.read_)) out.read_.clear();
+    if (!read_all(fd, size, out.read_)) out.read_.clear();
     return out;
 }
 

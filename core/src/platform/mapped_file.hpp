@@ -19,6 +19,8 @@ public:
 
     // Empty when the file is missing, not a regular file or cannot be read.
     static MappedFile open(const std::filesystem::path& path);
+    // The same for a file already open for reading; `fd` stays the caller's.
+    static MappedFile open_fd(int fd);
 
     std::span<const unsigned char> bytes() const;
 

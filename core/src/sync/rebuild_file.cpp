@@ -7,13 +7,17 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "chunk/chunk_index.hpp"
 #include "chunk/hex.hpp"
 #include "chunk/sha256_stream.hpp"
 #include "lib/paths.hpp"
+#include "platform/beneath.hpp"
 #include "platform/env.hpp"
+#include "platform/temp_file.hpp"
 #include "platform/path_text.hpp"
 #include "sync/update_plan.hpp"
 
@@ -38,19 +42,16 @@ Error directory_error(const std::string& name) {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-// The temporary file, always new: a leftover one is removed first, and the
-// exclusive create never opens an existing file, so nothing is written
-// through a hard link into another folder (base files may be linked from
-// the player's own installation).
-Result<File> create_part(const fs::path& part) {
-    std::error_code ec;
-    fs::create_directories(part.parent_path(), ec);
-    if (ec) return fail(ec.message());
-    if (is_directory_entry(part)) return fail(directory_error(platform::path_text(part)));
-    fs::remove(part, ec);
-    if (ec) return fail(ec.message());
-    File f(std::fopen(part.c_str(), "wbx"), &std::fclose);
+// The temporary file, always new (see create_temp_file_at): nothing is
+// written through a link planted at its name, nor through a hard link into
+// another folder (base files may be linked from the player's own installation).
+Result<File> create_part(const platform::BeneathEntry& entry, const std::string& part_name,
+                         const fs::path& part) {
+    auto created = platform::create_temp_file_at(entry.dir.get(), part_name, platform::path_text(part));
+    if (!created) return fail(created.error());
+    File f(::fdopen(created->get(), "wb"), &std::fclose);
     if (!f) return fail(system_error(errno));
+    created->release();
     std::setvbuf(f.get(), nullptr, _IOFBF, WRITE_BUFFER);
     return f;
 }
@@ -76,7 +77,15 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
     if (target == client_dir) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", file.path));
     if (is_directory_entry(target)) return fail(directory_error(file.path));
 
-    const platform::MappedFile old_file = read_local_copy(target);
+    // Every step below goes through folders opened beneath the client folder
+    // without following a link: a link planted there must not lead the rebuild
+    // into the player's installation. The old copy behind a link is not read.
+    const fs::path rel = target.lexically_relative(client_dir);
+    auto root = platform::open_root(client_dir);
+    if (!root) return fail(root.error());
+    platform::MappedFile old_file;
+    if (auto old_fd = platform::open_file_beneath(*root, rel, O_RDONLY | O_NONBLOCK))
+        old_file = platform::MappedFile::open_fd(old_fd->get());
     const std::span<const unsigned char> old = old_file.bytes();
     const ChunkIndex local = chunk_index(old);
 
@@ -84,8 +93,11 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
     if (auto got = fetch(missing_chunks(file.chunks, local), map); !got) return got;
     const std::lock_guard lock(map->mutex);
 
+    auto entry = platform::entry_beneath(*root, rel, platform::MissingDirs::create);
+    if (!entry) return fail(entry.error());
     const fs::path part = part_path(target);
-    auto created = create_part(part);
+    const std::string part_name = part.filename().string();
+    auto created = create_part(*entry, part_name, part);
     if (!created) return fail(created.error());
     File out = std::move(*created);
 
@@ -109,19 +121,19 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
 
     const std::string digest = sha.hex();
     if (digest != file.sha256) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
+        ::unlinkat(entry->dir.get(), part_name.c_str(), 0);
         return fail(fmt::format("{} birleştirmeden sonra hatalı (beklenen {}, çıkan {})", file.path, file.sha256,
                                 digest));
     }
 
-    // Removing the target unlinks only its name; the content of a linked
-    // file elsewhere stays as it was.
-    if (is_directory_entry(target)) return fail(directory_error(file.path));
-    std::error_code ec;
-    fs::remove(target, ec);
-    fs::rename(part, target, ec);
-    if (ec) return fail(ec.message());
+    // The rename replaces the target's name in one step (a link there is
+    // replaced, not followed); removing the target first would let a kill
+    // in between throw away the verified file.
+    struct stat st{};
+    if (::fstatat(entry->dir.get(), entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        return fail(directory_error(file.path));
+    if (::renameat(entry->dir.get(), part_name.c_str(), entry->dir.get(), entry->name.c_str()) != 0)
+        return fail(system_error(errno));
     state.files.insert_or_assign(file.path, file.sha256);
     return {};
 }

@@ -6,6 +6,7 @@
 
 #include "lib/launcher.hpp"
 #include "lib/paths.hpp"
+#include "lib/state.hpp"
 #include "lib/uo_check.hpp"
 #include "platform/file_info.hpp"
 #include "platform/path_text.hpp"
@@ -40,6 +41,11 @@ void forget_uninstalled_files(State& state, const Manifest& manifest, const std:
             (!one_folder && std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec)))
             state.files.erase(f.path);
     }
+}
+
+Status forget_planned_files(State& state, const UpdatePlan& plan, const std::filesystem::path& state_path) {
+    for (const std::string& path : plan.files) state.files.erase(path);
+    return save_state(state, state_path);
 }
 
 }  // namespace
@@ -81,6 +87,13 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     if (plan.files.empty()) {
         progress({"patch", "Dosyalar güncel", 1, 1});
     } else {
+        // state.json must never vouch for a file's old content once the file
+        // may hold new bytes: the planned files lose their records on disk
+        // before the first of them is replaced, and regain them with the final
+        // save. A run cut short leaves them unrecorded, so the next run checks
+        // them again instead of trusting a stale digest.
+        if (auto forgotten = forget_planned_files(state, plan, paths.state_path()); !forgotten)
+            return fail(forgotten.error());
         const std::uint64_t total = plan.download_bytes == 0 ? 1 : plan.download_bytes;
         const DownloadCounter counter = make_download_counter();
         for (const std::string& path : plan.files) {
