@@ -49,22 +49,28 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
 
     // Small files (a few chunks at most) are indexed side by side, one core
     // each; a large one is then hashed on every core by itself.
-    out.indexes.resize(planned.size());
+    out.copies.resize(planned.size());
     std::vector<char> large(planned.size(), 0);
     parallel_for(planned.size(), [&](std::size_t i) {
         const auto copy = read_local_copy(join_manifest_path(client_dir, planned[i]->path));
-        if (copy.bytes().size() > CHUNK_MAX_SIZE)
+        if (copy.bytes().size() > CHUNK_MAX_SIZE) {
             large[i] = 1;
-        else
-            out.indexes[i] = chunk_index(copy.bytes(), 1);
+        } else {
+            out.copies[i].index = chunk_index(copy.bytes(), 1);
+            out.copies[i].size = copy.bytes().size();
+        }
     });
-    for (std::size_t i = 0; i < planned.size(); ++i)
-        if (large[i]) out.indexes[i] = chunk_index(read_local_copy(join_manifest_path(client_dir, planned[i]->path)).bytes());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        if (!large[i]) continue;
+        const auto copy = read_local_copy(join_manifest_path(client_dir, planned[i]->path));
+        out.copies[i].index = chunk_index(copy.bytes());
+        out.copies[i].size = copy.bytes().size();
+    }
 
     std::unordered_set<std::string> counted;
     for (std::size_t i = 0; i < planned.size(); ++i) {
         for (const ChunkRef& c : planned[i]->chunks) {
-            if (out.indexes[i].contains(c.h))
+            if (out.copies[i].index.contains(c.h))
                 out.plan.local_bytes += c.n;
             else if (counted.insert(c.h).second) {
                 ++out.plan.chunks;

@@ -28,9 +28,14 @@ UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& cl
 // The plan with what it read: the chunk index of each planned file's current
 // copy, in the order of plan.files, so that a rebuild need not read and
 // index the file again.
+struct LocalCopy {
+    ChunkIndex index;
+    std::uint64_t size = 0;  // of the copy that was indexed
+};
+
 struct IndexedPlan {
     UpdatePlan plan;
-    std::vector<ChunkIndex> indexes;
+    std::vector<LocalCopy> copies;
 };
 
 IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir,
