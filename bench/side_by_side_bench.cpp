@@ -24,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -96,14 +97,23 @@ std::vector<unsigned char> game_data(std::size_t n, std::uint64_t seed) {
     return out;
 }
 
-// Peak resident memory since the last reset, in bytes (Linux).
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-std::uint64_t peak_bytes() {
+std::uint64_t status_bytes(const char* key) {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+        if (line.rfind(key, 0) == 0) return std::stoull(line.substr(std::strlen(key))) * 1024;
     return 0;
+}
+
+// Peak resident memory since the last reset, above what was resident then.
+std::uint64_t resident_at_reset = 0;
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    resident_at_reset = status_bytes("VmRSS:");
+}
+std::uint64_t peak_bytes() {
+    const std::uint64_t peak = status_bytes("VmHWM:");
+    return peak > resident_at_reset ? peak - resident_at_reset : 0;
 }
 
 struct Published {
@@ -241,6 +251,9 @@ struct World {
         write_manifest("small", small);
         // The results' bytes, for the floors' cp and openssl over the same content.
         for (const auto& f : v1) write_file(dir / "v1" / f.path, f.data);
+        // Held no longer, so that the runs' peak memory is their own.
+        for (auto* set : {&v1, &v2, &small})
+            for (auto& f : *set) std::vector<unsigned char>().swap(f.data);
     }
 
     void start_nginx() {
@@ -327,7 +340,7 @@ FloorTimes fetch_floor(World& w, const std::string& name, const std::vector<std:
     fs::create_directories(out);
     const fs::path list = w.curl_list(name, chunks, dl);
     FloorTimes t;
-    t.curl = timed(fmt::format("curl -s --create-dirs --parallel --parallel-max 6 -K '{}'", list.string()));
+    t.curl = timed(fmt::format("curl -s --no-progress-meter --create-dirs --parallel --parallel-max 6 -K '{}'", list.string()));
     t.zstd = timed(fmt::format("cd '{}' && find . -name '*.zst' -print0 | xargs -0 zstd -d -q -f --output-dir-flat '{}'",
                                dl.string(), out.string()));
     t.dgst = timed(fmt::format("cd '{}' && find . -type f -print0 | xargs -0 openssl dgst -sha256 > /dev/null",
@@ -480,7 +493,7 @@ void BM_StatusIndex(benchmark::State& state) {
     World& w = world();
     Manifest manifest;
     for (const auto& f : w.v1) {
-        PatchFile p{f.path, f.data.size(), f.record["sha256"], {}};
+        PatchFile p{f.path, f.record["size"].get<std::uint64_t>(), f.record["sha256"], {}};
         for (const auto& c : f.record["chunks"]) p.chunks.push_back({c["h"], c["n"], c["z"]});
         manifest.patch.push_back(std::move(p));
     }

@@ -4,7 +4,8 @@
 
 namespace tarvex {
 
-RebuildPipeline::RebuildPipeline(std::uint64_t budget, std::size_t flush_workers) : budget_(budget) {
+RebuildPipeline::RebuildPipeline(std::uint64_t budget, std::size_t flush_workers, Steps steps)
+    : budget_(budget), steps_(std::move(steps)) {
     assembler_ = std::thread([this] { assemble_loop(); });
     for (std::size_t k = 0; k < std::max<std::size_t>(flush_workers, 1); ++k)
         flushers_.emplace_back([this] { flush_loop(); });
@@ -77,7 +78,7 @@ void RebuildPipeline::assemble_loop() {
         Result<AssembledFile> assembled = skip ? Result<AssembledFile>(fail("skipped"))
                                                : [&] {
                                                      const std::lock_guard map_lock(job->map->mutex);
-                                                     return assemble_file(job->source, *job->file, *job->map);
+                                                     return steps_.assemble(job->source, *job->file, *job->map);
                                                  }();
         const std::size_t index = job->index;
         const PatchFile* file = job->file;
@@ -110,7 +111,7 @@ void RebuildPipeline::flush_loop() {
             job.emplace(std::move(flushes_.front()));
             flushes_.pop_front();
         }
-        Status installed = install_file(std::move(job->assembled), *job->file);
+        Status installed = steps_.install(std::move(job->assembled), *job->file);
         {
             std::lock_guard lock(mutex_);
             if (installed)

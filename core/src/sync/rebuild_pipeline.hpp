@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,7 +25,16 @@
 
 namespace tarvex {
 
+// The two steps of a file on the pipeline's threads; tests put others in.
+struct RebuildSteps {
+    std::function<Result<AssembledFile>(const RebuildSource&, const PatchFile&, const ChunkMap&)> assemble =
+        assemble_file;
+    std::function<Status(AssembledFile, const PatchFile&)> install = install_file;
+};
+
 struct RebuildPipeline {
+    using Steps = RebuildSteps;
+
     // Memory for one file: its downloaded chunks and the mapped copy that
     // its assembly reads (only one file is assembled at a time).
     struct Weight {
@@ -37,7 +47,7 @@ struct RebuildPipeline {
         std::optional<Error> error;                // of the earliest failed file
     };
 
-    explicit RebuildPipeline(std::uint64_t budget, std::size_t flush_workers = 4);
+    explicit RebuildPipeline(std::uint64_t budget, std::size_t flush_workers = 4, Steps steps = {});
     ~RebuildPipeline();
     RebuildPipeline(const RebuildPipeline&) = delete;
     RebuildPipeline& operator=(const RebuildPipeline&) = delete;
@@ -76,6 +86,7 @@ private:
     bool fits(Weight w) const;
 
     std::uint64_t budget_;
+    Steps steps_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Job> jobs_;
