@@ -102,14 +102,22 @@ Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const Patc
     auto root = platform::open_root(client_dir);
     if (!root) return fail(root.error());
     src.root = std::move(*root);
-    if (auto old_fd = platform::open_file_beneath(src.root, src.rel, O_RDONLY | O_NONBLOCK))
-        src.old = platform::MappedFile::open_fd(old_fd->get());
+    std::uint64_t size = 0;
+    if (auto old_fd = platform::open_file_beneath(src.root, src.rel, O_RDONLY | O_NONBLOCK)) {
+        struct stat st{};
+        if (::fstat(old_fd->get(), &st) == 0 && S_ISREG(st.st_mode)) {
+            size = static_cast<std::uint64_t>(st.st_size);
+            src.old_fd = std::move(*old_fd);
+        }
+    }
     // The plan's index stands for this copy when it was made from one of the
     // same size; one changed in between in place is caught by the digest check.
-    if (planned != nullptr && planned->size == src.old.bytes().size())
+    if (planned != nullptr && planned->size == size) {
         src.local = planned->index;
-    else
+    } else {
+        if (src.old_fd) src.old = platform::MappedFile::open_fd(src.old_fd.get());
         src.local = chunk_index(src.old.bytes());
+    }
     return src;
 }
 
@@ -118,7 +126,11 @@ std::vector<ChunkRef> chunks_to_fetch(const PatchFile& file, const RebuildSource
 }
 
 Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile& file, const ChunkMap& map) {
-    const std::span<const unsigned char> old = source.old.bytes();
+    // Mapped here, and unmapped when this returns, when the source holds no mapping yet.
+    platform::MappedFile mapped;
+    if (source.old.bytes().empty() && source.old_fd && !source.local.empty())
+        mapped = platform::MappedFile::open_fd(source.old_fd.get());
+    const std::span<const unsigned char> old = source.old.bytes().empty() ? mapped.bytes() : source.old.bytes();
     auto entry = platform::entry_beneath(source.root, source.rel, platform::MissingDirs::create);
     if (!entry) return fail(entry.error());
     AssembledFile done;

@@ -18,6 +18,7 @@
 #include "lib/state.hpp"
 #include "platform/beneath.hpp"
 #include "platform/mapped_file.hpp"
+#include "platform/unique_fd.hpp"
 #include "sync/progress.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/update_plan.hpp"
@@ -35,14 +36,16 @@ std::filesystem::path part_path(const std::filesystem::path& target);
 // one file with the next file's downloads and flushes on workers.
 
 // Where a file is rebuilt and what its current copy holds: the copy is
-// mapped (read through folders opened beneath the client folder, no link
-// followed) and its chunks are those of `planned` when that index was made
-// from a copy of the same size, or indexed here.
+// opened through folders opened beneath the client folder (no link
+// followed), and its chunks are those of `planned` when that index was made
+// from a copy of the same size, or indexed here. A copy that was not indexed
+// here is mapped only by its assembly, so that it takes memory only then.
 struct RebuildSource {
     platform::BeneathRoot root;
     std::filesystem::path rel;
     std::filesystem::path target;
-    platform::MappedFile old;
+    platform::UniqueFd old_fd;
+    platform::MappedFile old;  // empty until assembly when the plan's index was taken
     ChunkIndex local;
 };
 

@@ -15,8 +15,19 @@ RebuildPipeline::~RebuildPipeline() {
     if (assembler_.joinable()) finish();
 }
 
+namespace {
+
+// Files handed over and not yet assembled, and assembled files waiting for a
+// flush: each holds open descriptors, and many small files must not run the
+// process out of them.
+constexpr std::size_t MOST_AHEAD = 8;
+constexpr std::size_t MOST_FLUSHES = 32;
+
+}  // namespace
+
 bool RebuildPipeline::fits(Weight w) const {
     if (held_.empty()) return true;
+    if (held_.size() >= MOST_AHEAD) return false;
     std::uint64_t downloads = w.downloads, copy = w.copy;
     for (const Weight& h : held_) {
         downloads += h.downloads;
@@ -86,7 +97,8 @@ void RebuildPipeline::assemble_loop() {
         // assembled, so that only one mapped copy is ever being read.
         job.reset();
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return flushes_.size() < MOST_FLUSHES; });
             if (!held_.empty()) held_.erase(held_.begin());
             if (skip) {
                 --pending_;

@@ -52,7 +52,14 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
     out.copies.resize(planned.size());
     std::vector<char> large(planned.size(), 0);
     parallel_for(planned.size(), [&](std::size_t i) {
-        const auto copy = read_local_copy(join_manifest_path(client_dir, planned[i]->path));
+        const auto local = join_manifest_path(client_dir, planned[i]->path);
+        std::error_code ec;
+        // Not mapped here when large: a mapping is read in whole at once.
+        if (const auto size = std::filesystem::file_size(local, ec); !ec && size > CHUNK_MAX_SIZE) {
+            large[i] = 1;
+            return;
+        }
+        const auto copy = read_local_copy(local);
         if (copy.bytes().size() > CHUNK_MAX_SIZE) {
             large[i] = 1;
         } else {
