@@ -312,3 +312,25 @@ TEST(BaseCopy, RunsOnAWorkerWhileTheCallerWaits) {
     EXPECT_EQ(broken.error().message, BLOCKING_TASK_FAILED);
     EXPECT_EQ(broken.error().chain(), std::string(BLOCKING_TASK_FAILED) + ": boom");
 }
+
+// A link in the client folder where a folder is expected (or the client
+// folder itself as a link) stops the copy with an error that names it; the
+// player's folder it points to keeps every name and byte.
+TEST(BaseCopy, ALinkWhereAFolderIsExpectedStopsTheCopyByName) {
+    for (const std::string link : {"client/Data", "client"}) {
+        SCOPED_TRACE(link);
+        TempDir uo, data;
+        const fs::path client = data.path / "client";
+        write_text(uo.path / "anim.mul", "anim");
+        write_text(uo.path / "Data/sub/thing.bin", "thing");
+        write_text(uo.path / "Data/hues.mul", "hues");
+        const auto before = snapshot(uo.path);
+        fs::create_directories((data.path / link).parent_path());
+        fs::create_directory_symlink(link == "client" ? uo.path : uo.path / "Data", data.path / link);
+
+        auto stats = copy_base_files(uo.path, client, Manifest{}, nullptr);
+        ASSERT_FALSE(stats.has_value());
+        EXPECT_EQ(stats.error().message, (data.path / link).string() + " bir bağlantı, gerçek bir klasör olmalı");
+        EXPECT_EQ(snapshot(uo.path), before);
+    }
+}

@@ -277,6 +277,19 @@ TEST_F(ChunkDownloadTest, StalledChunkIsAbortedAndRetried) {
     EXPECT_EQ(counter->load(), chunks[0].z + chunks[1].z);  // the stalled attempt's bytes are not counted
 }
 
+// A chunk that arrives at a few hundred bytes a second is given up on and
+// fetched again; the slow attempt's bytes are not counted.
+TEST_F(ChunkDownloadTest, TrickledChunkIsAbortedAndRetried) {
+    publish(2);
+    ASSERT_GT(chunks[0].z, 6000u);
+    client.stall_seconds = 1;
+    server.fault(chunk_path(chunks[0].h), {{{"trickle_bps", 300}}});
+    ASSERT_TRUE(download(hashes()));
+    EXPECT_EQ(server.log().count(chunk_path(chunks[0].h)), 2);
+    EXPECT_EQ(map->chunks.size(), 2u);
+    EXPECT_EQ(counter->load(), chunks[0].z + chunks[1].z);
+}
+
 TEST_F(ChunkDownloadTest, EmptyListAndUnusableNames) {
     publish(2);
     EXPECT_TRUE(download({}));

@@ -7,6 +7,7 @@
 
 #include "chunk/hex.hpp"
 #include "lib/launcher.hpp"
+#include "lib/state.hpp"
 #include "support/update_server.hpp"
 #include "support/zip_builder.hpp"
 #include "sync/classicuo_install.hpp"
@@ -172,4 +173,45 @@ TEST_F(ClassicUoInstall, ArchiveWithoutExecutableAndLargerThanAnnounced) {
         EXPECT_EQ(reports[i].total, std::max<std::uint64_t>(10, reports[i].done));
     }
     EXPECT_EQ(reports.back(), (Progress{"client", "Tarvex istemcisi açılıyor", 10, 10}));
+}
+
+// An install cut short must not leave state.json vouching for the release it
+// was replacing: a manifest that names that release again gets it unpacked
+// again instead of a mix of both.
+TEST_F(ClassicUoInstall, AnInstallCutShortIsNotTakenForThePreviousRelease) {
+    ASSERT_TRUE(install().has_value());
+    const Manifest v1 = manifest;
+    const std::string v1_zip = zip_bytes;
+    ASSERT_TRUE(save_state(launcher.state, launcher.paths.state_path()));
+
+    // Release 2 replaces Data/x.dll and then fails on a folder where a file belongs.
+    fs::create_directories(cuo_dir() / "blocked.dll");
+    publish_zip({{"ClassicUO.exe", "MZ fixture 2"}, {"Data/x.dll", std::string(100000, 'y')}, {"blocked.dll", "b"}});
+    manifest.classicuo.version = "1.2.4";
+    ASSERT_FALSE(install().has_value());
+    ASSERT_EQ(read_text(cuo_dir() / "Data/x.dll"), std::string(100000, 'y'));
+
+    // A new process; the release goes back to version 1.
+    fs::remove(cuo_dir() / "blocked.dll");
+    launcher.state = load_state(launcher.paths.state_path());
+    manifest = v1;
+    server.put("classicuo/cuo.zip", v1_zip);
+    reports.clear();
+    auto exe = install();
+    ASSERT_TRUE(exe.has_value()) << exe.error().message;
+    EXPECT_EQ(read_text(cuo_dir() / "Data/x.dll"), std::string(100000, 'x'));
+    EXPECT_EQ(launcher.state.cuo_sha, v1.classicuo.platforms.at("win-x64").sha256);
+    EXPECT_FALSE(reports.empty());
+}
+
+// A link planted at the download's name is removed, never written through.
+TEST_F(ClassicUoInstall, TheDownloadNeverWritesThroughALink) {
+    const fs::path uo = tmp.path / "Ultima Online";
+    fs::create_directories(uo);
+    { std::ofstream(uo / "anim.mul") << "player's anim"; }
+    fs::create_directories(cuo_dir());
+    fs::create_symlink(uo / "anim.mul", cuo_dir() / ".download.zip");
+    ASSERT_TRUE(install().has_value());
+    EXPECT_EQ(read_text(uo / "anim.mul"), "player's anim");
+    EXPECT_EQ(std::distance(fs::directory_iterator(uo), fs::directory_iterator()), 1);
 }

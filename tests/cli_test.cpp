@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "chunk/hex.hpp"
+#include "lib/profile_lock.hpp"
 #include "lib/uo_check.hpp"
+#include "support/folder_snapshot.hpp"
 #include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
 #include "support/temp_folder.hpp"
@@ -453,3 +455,31 @@ TEST_F(Cli, AClosedOrAbsentOutputStreamChangesNothingButTheOutput) {
 }
 
 }  // namespace
+
+// While another launcher runs on the profile (it holds the lock file), update,
+// repair and play stop at once, change nothing and make no request; status
+// reads on. The lock goes with its holder.
+TEST_F(Cli, ASecondRunOnTheProfileStopsAtOnce) {
+    ASSERT_EQ(cli("update").code, 0);
+    const auto uo_before = tarvex::testing::folder_snapshot(uo);
+    const auto root_before = tarvex::testing::folder_snapshot(root);
+    server.clear_log();
+    {
+        auto held = tarvex::lock_profile(tarvex::Paths{root});
+        ASSERT_TRUE(held.has_value()) << held.error().message;
+        for (const char* command : {"update", "repair", "play"}) {
+            SCOPED_TRACE(command);
+            const Outcome r = cli(command);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("Açılamadı: ") + tarvex::PROFILE_BUSY_MESSAGE + "\n");
+        }
+        EXPECT_TRUE(server.log().requests.empty());
+        EXPECT_EQ(tarvex::testing::folder_snapshot(root), root_before);
+        const Outcome status = cli("status");
+        EXPECT_EQ(status.code, 0) << status.err;
+    }
+    const Outcome r = cli("update");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(tarvex::testing::folder_snapshot(uo), uo_before);
+}

@@ -8,6 +8,8 @@
 #include "chunk/hex.hpp"
 #include "lib/launcher.hpp"
 #include "lib/manifest.hpp"
+#include "support/folder_snapshot.hpp"
+#include "sync/client_names.hpp"
 #include "sync/patch_mode.hpp"
 #include "support/temp_folder.hpp"
 
@@ -170,4 +172,18 @@ TEST(ChoosePatchMode, ChangesNothingButTheFingerprintCache) {
     EXPECT_EQ(launcher.state.files, before.files);
     EXPECT_EQ(launcher.state.fp_cache.size(), 1u);
     EXPECT_TRUE(fs::exists(launcher.paths.client_dir() / "art.mul"));
+}
+
+// The client folder replaced by a link to the player's installation: the
+// clean-ups remove nothing there.
+TEST(RemoveInstalledFiles, AClientFolderThatIsALinkLosesNothing) {
+    TempDir tmp;
+    const fs::path uo = tmp.path / "uo";
+    for (const char* name : {"art.mul", "ArtLegacyMUL.uop", "verdata.mul", "map1.mul", "statics1.mul"})
+        write_text(uo / name, "player's file");
+    const auto before = tarvex::testing::folder_snapshot(uo);
+    fs::create_directory_symlink(uo, tmp.path / "client");
+    EXPECT_EQ(remove_installed_files(tmp.path / "client", {"art.mul"}), 0u);
+    EXPECT_EQ(remove_map1_files(tmp.path / "client"), 0u);
+    EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);
 }

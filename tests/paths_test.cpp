@@ -94,6 +94,34 @@ TEST(Paths, EnsureDirs) {
     EXPECT_FALSE(fs::exists(q.root / "cache"));
 }
 
+// A link in place of one of the launcher's own folders fails the check by
+// name before anything is made, and the folder it points to stays as it was.
+TEST(Paths, EnsureDirsRefusesALinkInPlaceOfItsFolders) {
+    for (const char* d : {"client", "ClassicUO", "cache", "logs"}) {
+        SCOPED_TRACE(d);
+        TempDir tmp;
+        const fs::path uo = tmp.path / "Ultima Online";
+        fs::create_directories(uo);
+        std::ofstream(uo / "art.mul") << "player's art";
+        Paths p{tmp.path / "Tarvex"};
+        fs::create_directories(p.root);
+        fs::create_directory_symlink(uo, p.root / d);
+        auto s = p.ensure_dirs();
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error().message, (p.root / d).string() + " bir bağlantı, gerçek bir klasör olmalı");
+        EXPECT_EQ(std::distance(fs::directory_iterator(p.root), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(uo), fs::directory_iterator()), 1);
+        EXPECT_EQ(tarvex::testing::read_text(uo / "art.mul"), "player's art");
+    }
+    // A link to nowhere counts the same.
+    TempDir tmp;
+    Paths p{tmp.path / "Tarvex"};
+    fs::create_directories(p.root);
+    fs::create_directory_symlink(tmp.path / "missing", p.root / "logs");
+    EXPECT_FALSE(p.ensure_dirs());
+    EXPECT_FALSE(fs::exists(tmp.path / "missing"));
+}
+
 TEST(Paths, JoinManifestPathStaysBelowBase) {
     const fs::path b = "/veri/client";
     struct Case {

@@ -142,7 +142,7 @@ TEST_P(Beneath, OpensFoldersAndFilesBelowTheRoot) {
     ASSERT_FALSE(missing.has_value());
     auto file_as_dir = platform::open_dir_beneath(r, "data/sub/art.mul/x");
     ASSERT_FALSE(file_as_dir.has_value());
-    EXPECT_NE(file_as_dir.error().message.find("art.mul"), std::string::npos) << file_as_dir.error().message;
+    EXPECT_EQ(file_as_dir.error().message, "Not a directory");
 }
 
 TEST_P(Beneath, ALinkInAnyComponentIsAnErrorThatNamesIt) {

@@ -210,6 +210,19 @@ TEST(SyncClientNoHost, EmptyBaseFailsThreeTimesAsTransport) {
     EXPECT_TRUE(body.error().cause);
 }
 
+// A server that keeps sending, but only a few hundred bytes a second, is
+// given up on like a stalled one and asked again.
+TEST_F(SyncClientTest, TrickledTransferIsAbortedAndRetried) {
+    const std::string big(6000, 'x');
+    server.put("big.bin", big);
+    client.stall_seconds = 1;
+    server.fault("big.bin", {{{"trickle_bps", 300}}});
+    auto body = client.get_bytes("big.bin");
+    ASSERT_TRUE(body) << body.error().chain();
+    EXPECT_EQ(text(*body), big);
+    EXPECT_EQ(server.log().count("big.bin"), 2);
+}
+
 TEST_F(SyncClientTest, StalledTransferIsAbortedAndRetried) {
     client.stall_seconds = 1;
     server.fault(PATH, {{{"stall_after", 2}, {"stall_ms", 30000}}});

@@ -145,3 +145,32 @@ TEST(PlanUpdate, KeepsTheIndexOfEachPlannedCopyInPlanOrder) {
         EXPECT_EQ(got.copies[i].index, chunk_index(on_disk[i], 1));
     }
 }
+
+// A recorded file of the right size reached through a link (as the file, a
+// folder on the way or the client folder itself) is not the launcher's: it is
+// planned again, so the run never reports foreign bytes as current.
+TEST(PlanUpdate, AFileBehindALinkIsNeverCurrent) {
+    const Bytes content = random_bytes(3000, 3);
+    for (const std::string link : {"art.mul", "data", "client"}) {
+        SCOPED_TRACE(link);
+        TempDir dir;
+        const fs::path elsewhere = dir.path / "elsewhere";
+        write_file(elsewhere / "art.mul", content);
+        write_file(elsewhere / "data" / "art.mul", content);
+        write_file(elsewhere / "client" / "art.mul", content);
+        const fs::path client = dir.path / "client";
+        if (link == "client") {
+            fs::create_directory_symlink(elsewhere / "client", client);
+        } else {
+            fs::create_directories(client);
+            if (link == "data") fs::create_directory_symlink(elsewhere / "data", client / "data");
+            else fs::create_symlink(elsewhere / "art.mul", client / "art.mul");
+        }
+        const std::string rel = link == "data" ? "data/art.mul" : "art.mul";
+        Manifest m;
+        m.patch = {patch_file(rel, content)};
+        State st;
+        st.files = {{rel, m.patch[0].sha256}};
+        EXPECT_EQ(plan_update(m, client, st).files, std::vector<std::string>{rel});
+    }
+}

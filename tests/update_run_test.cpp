@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -557,6 +558,43 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     EXPECT_EQ(snapshot(other), other_before);
 }
 
+// A link planted in the client folder, or in place of it, that points into
+// the player's installation: the run and the repair stop with an error that
+// names it, and the installation keeps every file (checked on tear-down).
+TEST_F(UpdateRun, ALinkIntoTheInstallationStopsTheRunByName) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    const fs::path client_dir = launcher.paths.client_dir();
+    struct Case {
+        std::string what;
+        fs::path link, to;
+    } cases[] = {
+        {"a sub-folder", client_dir / "Data", uo / "Data"},
+        {"the client folder", client_dir, uo},
+    };
+    fs::rename(client_dir, tmp.path / "client-kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(client_dir);
+        fs::copy(tmp.path / "client-kept", client_dir, fs::copy_options::recursive);
+        fs::remove_all(c.link);
+        fs::create_directory_symlink(c.to, c.link);
+        // Every file is taken again, from the base copy on.
+        launcher.state.base_from.clear();
+        launcher.state.files.clear();
+        recorder.take();
+        const std::string want = c.link.string() + " bir bağlantı, gerçek bir klasör olmalı";
+        auto result = run();
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message, want);
+        auto repaired = launcher.repair(recorder.fn());
+        ASSERT_FALSE(repaired.has_value());
+        EXPECT_EQ(repaired.error().message, want);
+        EXPECT_EQ(snapshot(uo), uo_before);
+        EXPECT_TRUE(fs::is_symlink(c.link));
+    }
+}
+
 // A file replaced by a run that never reached its final save must not stay
 // recorded with its old digest: a release that goes back to that content
 // would otherwise take the new bytes as current.
@@ -589,6 +627,39 @@ TEST_F(UpdateRun, ARolledBackReleaseAfterACutShortRunGetsItsOwnBytes) {
     EXPECT_EQ(sha256_hex(read_text(client("Data/patched.bin"))), v1["patch"][0]["sha256"]);
     EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), v1["patch"][2]["sha256"]);
     EXPECT_NE(of_phase(recorder.take(), "patch").back().label, "Dosyalar güncel");
+}
+
+// Killed right after the base copy put the player's tiledata.mul where the
+// patched one had gone missing: state.json must not still vouch for it.
+TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
+    const json manifest = publish();
+    ASSERT_TRUE(run().has_value());
+    const fs::path other = tmp.path / "Other UO";
+    fs::copy(uo, other, fs::copy_options::recursive);
+    write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 904));
+    const auto other_before = snapshot(other);
+    fs::remove(client("tiledata.mul"));
+    launcher.config.uo_dir = other.string();
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The process ends the moment the copy has placed its last file.
+        (void)launcher.sync([&](Progress p) {
+            if (p.phase == "base" && p.label.empty()) ::_exit(0);
+        });
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not reach the end of the base copy";
+    ASSERT_TRUE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
+    launcher.state = load_state(launcher.paths.state_path());
+    EXPECT_FALSE(launcher.state.files.contains("tiledata.mul"));
+
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+    EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), manifest["patch"][2]["sha256"]);
+    EXPECT_EQ(snapshot(other), other_before);
 }
 
 TEST_F(UpdateRun, TheClientFolderChosenAsTheInstallationStaysCurrent) {

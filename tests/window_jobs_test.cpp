@@ -13,6 +13,7 @@
 #include "chunk/hex.hpp"
 #include "lib/config.hpp"
 #include "lib/launcher.hpp"
+#include "lib/profile_lock.hpp"
 #include "main/app_state.hpp"
 #include "main/progress_emitter.hpp"
 #include "support/command_shell.hpp"
@@ -410,4 +411,36 @@ TEST_F(WindowJobs, FailuresAnswerTheOutermostMessageOnly) {
     EXPECT_EQ(shell.run("preflight").json,
               json_text("Manifest sürümü 2 destelenmiyor (bu launcher 1 bekliyor). Launcher'ı güncelleyin."));
     EXPECT_FALSE(state->busy.load());
+}
+
+// Another launcher on the profile (here: the test holding its lock): every
+// job answers the same message as an error, sends nothing and asks nothing.
+// A running job holds the lock itself, until its end.
+TEST_F(WindowJobs, AJobStopsAtOnceWhileAnotherLauncherRunsOnTheProfile) {
+    publish();
+    {
+        auto held = lock_profile(state->launcher.paths);
+        ASSERT_TRUE(held.has_value()) << held.error().message;
+        for (const char* name : {"update", "play", "repair"}) {
+            SCOPED_TRACE(name);
+            const CallAnswer a = shell.run(name);
+            EXPECT_FALSE(a.ok);
+            EXPECT_EQ(a.json, json_text(PROFILE_BUSY_MESSAGE));
+            EXPECT_FALSE(state->busy.load());
+        }
+        EXPECT_TRUE(shell.events().empty());
+        EXPECT_TRUE(server.log().requests.empty());
+        EXPECT_TRUE(fs::is_empty(state->launcher.paths.client_dir()));
+    }
+
+    hold_manifest();
+    auto job = shell.call("update");
+    wait_running();
+    auto during = lock_profile(state->launcher.paths);
+    ASSERT_FALSE(during.has_value());
+    EXPECT_EQ(during.error().message, PROFILE_BUSY_MESSAGE);
+    release_manifest();
+    const auto done = job->wait();
+    ASSERT_TRUE(done && done->ok) << (done ? done->json : "");
+    EXPECT_TRUE(lock_profile(state->launcher.paths).has_value());
 }

@@ -66,9 +66,6 @@ TEST(ExtractZip, WritesNothingOutsideTheDestination) {
     const fs::path outside = tmp.path / "root";
     fs::create_directories(dest);
     fs::create_directories(tmp.path / "elsewhere");
-    // A link that an earlier install (or someone else) left in the folder.
-    fs::create_directory_symlink(tmp.path / "elsewhere", dest / "pre");
-    fs::create_symlink(tmp.path / "elsewhere" / "target.txt", dest / "prefile");
     const fs::path archive = tmp.path / "evil.zip";
     write_zip(archive, {
                            {"../x", "climb"},
@@ -79,21 +76,80 @@ TEST(ExtractZip, WritesNothingOutsideTheDestination) {
                            {"ads:stream", "stream"},
                            {"lnk", (tmp.path / "elsewhere").string(), kLink},
                            {"lnk/through.txt", "via link entry"},
-                           {"pre/through.txt", "via existing link"},
-                           {"prefile", "via existing file link"},
                            {"ok/inside.txt", "fine"},
                            {"ok/../also.txt", "fine too"},
                        });
     ASSERT_TRUE(extract_zip(archive, dest).has_value());
 
     EXPECT_TRUE(fs::is_empty(tmp.path / "elsewhere"));
-    EXPECT_EQ(tree(outside), (std::set<std::string>{"ClassicUO", "ClassicUO/pre", "ClassicUO/prefile", "ClassicUO/ok",
-                                                    "ClassicUO/ok/inside.txt", "ClassicUO/also.txt", "ClassicUO/lnk",
+    EXPECT_EQ(tree(outside), (std::set<std::string>{"ClassicUO", "ClassicUO/ok", "ClassicUO/ok/inside.txt",
+                                                    "ClassicUO/also.txt", "ClassicUO/lnk",
                                                     "ClassicUO/lnk/through.txt"}));
     EXPECT_FALSE(fs::is_symlink(dest / "lnk"));
     EXPECT_EQ(read_text(dest / "ok" / "inside.txt"), "fine");
     EXPECT_EQ(read_text(dest / "also.txt"), "fine too");
     EXPECT_FALSE(fs::exists("/abs"));
+}
+
+// A link that an earlier install (or someone else) left in the folder, on an
+// entry's way or at its name, fails the install by name instead of leaving a
+// release with a file missing; the folder it points to stays as it was, and
+// so does a file that an existing name is a hard link to.
+TEST(ExtractZip, AnExistingLinkFailsTheInstallByName) {
+    struct Case {
+        const char* what;
+        std::string entry, link;
+        bool dir_link;
+        std::string message_end;
+    } cases[] = {
+        {"folder link", "pre/through.txt", "pre", true, " bir bağlantı, gerçek bir klasör olmalı"},
+        {"deeper folder link", "Data/pre/through.txt", "Data/pre", true, " bir bağlantı, gerçek bir klasör olmalı"},
+        {"file link", "prefile", "prefile", false, " bir bağlantı, gerçek bir dosya olmalı"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const fs::path dest = tmp.path / "ClassicUO";
+        const fs::path elsewhere = tmp.path / "elsewhere";
+        fs::create_directories(elsewhere);
+        fs::create_directories((dest / c.link).parent_path());
+        std::ofstream(elsewhere / "target.txt") << "someone else's";
+        if (c.dir_link) fs::create_directory_symlink(elsewhere, dest / c.link);
+        else fs::create_symlink(elsewhere / "target.txt", dest / c.link);
+        const fs::path archive = tmp.path / "cuo.zip";
+        write_zip(archive, {{"first.txt", "first"}, {c.entry, "through"}, {"ClassicUO.exe", "MZ"}});
+        auto got = extract_zip(archive, dest);
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().message, (dest / c.link).string() + c.message_end);
+        EXPECT_EQ(tree(elsewhere), std::set<std::string>{"target.txt"});
+        EXPECT_EQ(read_text(elsewhere / "target.txt"), "someone else's");
+        EXPECT_FALSE(fs::exists(dest / "ClassicUO.exe"));  // the release is not taken as installed
+    }
+
+    // A hard link at an entry's name is replaced by a new file.
+    TempDir tmp;
+    const fs::path dest = tmp.path / "ClassicUO";
+    fs::create_directories(dest);
+    std::ofstream(tmp.path / "player.mul") << "player's";
+    fs::create_hard_link(tmp.path / "player.mul", dest / "data.bin");
+    const fs::path archive = tmp.path / "cuo.zip";
+    write_zip(archive, {{"data.bin", "new"}});
+    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    EXPECT_EQ(read_text(dest / "data.bin"), "new");
+    EXPECT_EQ(read_text(tmp.path / "player.mul"), "player's");
+}
+
+// The destination itself may not be a link either.
+TEST(ExtractZip, ADestinationThatIsALinkIsRefused) {
+    TempDir tmp;
+    fs::create_directories(tmp.path / "elsewhere");
+    fs::create_directory_symlink(tmp.path / "elsewhere", tmp.path / "ClassicUO");
+    const fs::path archive = tmp.path / "cuo.zip";
+    write_zip(archive, {{"ClassicUO.exe", "MZ"}});
+    auto got = extract_zip(archive, tmp.path / "ClassicUO");
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message, (tmp.path / "ClassicUO").string() + " bir bağlantı, gerçek bir klasör olmalı");
+    EXPECT_TRUE(fs::is_empty(tmp.path / "elsewhere"));
 }
 
 TEST(ExtractZip, SkipsANameWithANulCharacter) {

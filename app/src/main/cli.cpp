@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <fmt/format.h>
+#include <optional>
 
 #include "launch/cuo_settings.hpp"
 #include "launch/game_start.hpp"
 #include "lib/launcher.hpp"
 #include "lib/manifest.hpp"
+#include "lib/profile_lock.hpp"
 #include "main/console.hpp"
 #include "platform/path_text.hpp"
 #include "sync/manifest_fetch.hpp"
@@ -64,6 +66,19 @@ void print_console_progress(Progress progress) {
 }
 
 int cli_flow(const std::string& command) {
+    // Taken before the context is loaded (which rewrites config.json), so a
+    // second run on the profile changes nothing. A profile whose folder
+    // cannot even be named fails in the load below.
+    std::optional<ProfileLock> profile;
+    if (command != "status")
+        if (auto paths = Paths::new_()) {
+            auto locked = lock_profile(*paths);
+            if (!locked) {
+                console_err(fmt::format("Açılamadı: {}\n", locked.error().message));
+                return 1;
+            }
+            profile = std::move(*locked);
+        }
     auto loaded = Launcher::load();
     if (!loaded) {
         console_err(fmt::format("Açılamadı: {}\n", loaded.error().message));

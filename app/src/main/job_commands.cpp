@@ -4,6 +4,7 @@
 
 #include "launch/cuo_settings.hpp"
 #include "launch/game_start.hpp"
+#include "lib/profile_lock.hpp"
 #include "main/busy_guard.hpp"
 #include "main/progress_emitter.hpp"
 #include "sync/update_run.hpp"
@@ -19,7 +20,11 @@ Result<std::string> run_job(AppState& state, const AppHandle& app,
         std::lock_guard lock(state.launcher_lock);
         // Built under the lock: a job waiting for it sends nothing.
         const ProgressFn progress = make_progress_emitter(app);
-        result = body(state.launcher, progress);
+        // One run per profile, also against a console run or another window.
+        if (auto profile = lock_profile(state.launcher.paths); !profile)
+            result = fail(std::move(profile.error()));
+        else
+            result = body(state.launcher, progress);
     }
     // Lock first, then the flag; the answer goes out after both.
     { BusyGuard release = std::move(*guard); }

@@ -29,18 +29,21 @@ std::string Sha256Stream::hex() {
 std::optional<std::string> sha256_file_hex(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    auto digest = sha256_fd_hex(fd);
+    ::close(fd);
+    return digest;
+}
+
+std::optional<std::string> sha256_fd_hex(int fd) {
     Sha256Stream sha;
     std::vector<unsigned char> buf(1 << 20);
-    bool ok = true;
     for (;;) {
         const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
         sha.update(std::span(buf.data(), static_cast<std::size_t>(n)));
     }
-    ::close(fd);
-    if (!ok) return std::nullopt;
     return sha.hex();
 }
 

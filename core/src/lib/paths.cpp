@@ -34,7 +34,20 @@ Result<Paths> Paths::for_profile(std::string_view profile) {
     return Paths{base / name};
 }
 
+Status Paths::check_own_dirs() const {
+    // A link there would lead every write into another folder (the player's
+    // installation, for one).
+    for (const fs::path& dir : {client_dir(), classicuo_dir(), root / "cache", logs_dir()}) {
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(dir, ec)))
+            return fail(fmt::format("{} bir bağlantı, gerçek bir klasör olmalı", platform::path_text(dir)));
+    }
+    return {};
+}
+
 Status Paths::ensure_dirs() const {
+    // Checked before anything is made, so a refused start writes nothing.
+    if (auto own = check_own_dirs(); !own) return own;
     for (const fs::path& dir : {root, root / "client", root / "ClassicUO", root / "cache", root / "logs"}) {
         std::error_code ec;
         fs::create_directories(dir, ec);

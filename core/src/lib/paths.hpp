@@ -20,6 +20,9 @@ struct Paths {
     std::filesystem::path config_path() const { return root / "config.json"; }
     std::filesystem::path state_path() const { return root / "state.json"; }
 
+    // Fails when client, ClassicUO, cache or logs is a link (naming it); makes nothing.
+    Status check_own_dirs() const;
+    // check_own_dirs, then makes the data folder and those four.
     Status ensure_dirs() const;
 };
 

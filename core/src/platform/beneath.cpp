@@ -37,7 +37,7 @@ Error link_error(const std::string& shown, bool folder) {
                         : fmt::format("{} bir bağlantı, gerçek bir dosya olmalı", shown));
 }
 
-Result<std::vector<std::string>> split(const BeneathRoot& root, const fs::path& rel) {
+Result<std::vector<std::string>> split(const fs::path& rel) {
     std::vector<std::string> parts;
     if (rel.is_absolute()) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", path_text(rel)));
     for (const fs::path& c : rel) {
@@ -46,17 +46,14 @@ Result<std::vector<std::string>> split(const BeneathRoot& root, const fs::path& 
         if (s == "..") return fail(fmt::format("geçersiz dosya yolu: \"{}\"", path_text(rel)));
         parts.push_back(s);
     }
-    (void)root;
     return parts;
 }
 
 // Explains why `name` in `dir` could not be opened as a folder.
 Error dir_error(int dir, const std::string& name, int err, const std::string& shown) {
     struct stat st{};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode)) return link_error(shown, true);
-        if (!S_ISDIR(st.st_mode)) return Error(fmt::format("{} bir klasör değil", shown));
-    }
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return link_error(shown, true);
     return Error(sys_text(err));
 }
 
@@ -90,13 +87,15 @@ UniqueFd try_openat2(const BeneathRoot& root, const std::vector<std::string>& pa
     open_how how{};
     how.flags = flags | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    for (;;) {
+    // EAGAIN: a rename raced the lookup; after a few tries the walk decides.
+    for (int attempt = 0; attempt < 4; ++attempt) {
         const long fd = ::syscall(SYS_openat2, root.fd.get(), rel.c_str(), &how, sizeof how);
         if (fd >= 0) return UniqueFd(static_cast<int>(fd));
         if (errno == EAGAIN || errno == EINTR) continue;
         if (errno == ENOSYS || errno == EPERM) g_openat2_works.store(false);
-        return {};
+        break;
     }
+    return {};
 }
 
 Result<UniqueFd> open_parts(const BeneathRoot& root, const std::vector<std::string>& parts, std::size_t count,
@@ -124,23 +123,20 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
     if (!fd) {
         const int err = errno;
         struct stat st{};
-        if (::lstat(name.c_str(), &st) == 0) {
-            if (S_ISLNK(st.st_mode)) return fail(link_error(shown, true));
-            if (!S_ISDIR(st.st_mode)) return fail(fmt::format("{} bir klasör değil", shown));
-        }
+        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(link_error(shown, true));
         return fail(sys_text(err));
     }
     return BeneathRoot{std::move(fd), folder};
 }
 
 Result<UniqueFd> open_dir_beneath(const BeneathRoot& root, const fs::path& rel, MissingDirs missing) {
-    auto parts = split(root, rel);
+    auto parts = split(rel);
     if (!parts) return fail(parts.error());
     return open_parts(root, *parts, parts->size(), missing);
 }
 
 Result<BeneathEntry> entry_beneath(const BeneathRoot& root, const fs::path& rel, MissingDirs missing) {
-    auto parts = split(root, rel);
+    auto parts = split(rel);
     if (!parts) return fail(parts.error());
     if (parts->empty()) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", path_text(rel)));
     auto dir = open_parts(root, *parts, parts->size() - 1, missing);

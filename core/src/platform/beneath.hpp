@@ -9,9 +9,8 @@
 // the kernel has it, else by a walk with openat(O_NOFOLLOW | O_DIRECTORY) at
 // each step. A link where a folder is expected is an error that names it:
 // "<root>/<path> bir bağlantı, gerçek bir klasör olmalı" (a link as the last
-// component of a file: "... gerçek bir dosya olmalı"), and so is a file where
-// a folder is expected ("<root>/<path> bir klasör değil"). Other failures
-// carry the system's text only, like the rest of the file layer.
+// component of a file: "... gerçek bir dosya olmalı"). Other failures carry
+// the system's text only, like the rest of the file layer.
 //
 // To unlink, rename or create beneath the root, take `entry_beneath` (the
 // parent folder's descriptor and the last name) and use the *at calls on it.

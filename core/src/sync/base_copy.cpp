@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 #include <tuple>
 
 #include "lib/ascii_case.hpp"
 #include "lib/paths.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file_info.hpp"
 #include "platform/path_text.hpp"
 #include "sync/client_names.hpp"
@@ -21,7 +25,7 @@ namespace {
 struct BaseEntry {
     std::string rel;      // '/'-separated, letter case as on disk
     fs::path source;
-    fs::path target;
+    fs::path rel_path;    // below the client folder, as the components found
     std::uint64_t size = 0;
 };
 
@@ -73,7 +77,7 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
         fs::path expected = base;
         for (const auto& part : rel_path) expected /= part;
         if (target != expected) return;
-        entries.push_back(BaseEntry{std::move(rel), source, std::move(target), size});
+        entries.push_back(BaseEntry{std::move(rel), source, rel_path, size});
     });
     std::sort(entries.begin(), entries.end(), [](const BaseEntry& a, const BaseEntry& b) {
         return std::tie(a.rel, a.source, a.size) < std::tie(b.rel, b.source, b.size);
@@ -83,17 +87,25 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
         if (progress) progress(Progress{"base", std::move(label), done, total});
     };
 
+    // Every placement goes through folders opened beneath the client folder:
+    // a link planted there must not lead the copy into another folder.
+    auto root = platform::open_root(client_dir, platform::MissingDirs::create);
+    if (!root) return fail(root.error());
+
     BaseCopyStats stats;
     const std::uint64_t n = entries.size();
     for (std::uint64_t i = 0; i < n; ++i) {
         const BaseEntry& e = entries[i];
         report(e.rel, i, n);
-        auto existing = platform::file_info(e.target);
-        if (existing && existing->is_regular && existing->size == e.size) {
+        auto entry = platform::entry_beneath(*root, e.rel_path, platform::MissingDirs::create);
+        if (!entry) return fail(entry.error());
+        struct stat existing{};
+        if (::fstatat(entry->dir.get(), entry->name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(existing.st_mode) && static_cast<std::uint64_t>(existing.st_size) == e.size) {
             ++stats.skipped;
             continue;
         }
-        auto placed = copy_base_file(e.source, e.target);
+        auto placed = copy_base_file(e.source, *entry);
         if (!placed) return fail(placed.error());
         if (*placed == platform::Placement::link)
             ++stats.linked;
@@ -126,20 +138,16 @@ bool is_ignored_base_file(std::string_view rel) {
            lower.ends_with(".php") || lower.ends_with(".html") || lower.ends_with(".htm");
 }
 
-Result<platform::Placement> copy_base_file(const fs::path& source, const fs::path& target) {
-    std::error_code ec;
-    if (const fs::path parent = target.parent_path(); !parent.empty()) {
-        fs::create_directories(parent, ec);
-        if (ec) return fail(ec.message());
-    }
+Result<platform::Placement> copy_base_file(const fs::path& source, const platform::BeneathEntry& target) {
     // Only the client folder's own entry is removed (a link is unlinked, not
     // followed), and never a folder: that is not ours to replace.
-    if (auto existing = platform::link_info(target)) {
-        if (existing->is_dir) return fail(os_error(EISDIR));
-        fs::remove(target, ec);
-        if (ec) return fail(ec.message());
+    struct stat st{};
+    if (::fstatat(target.dir.get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(os_error(EISDIR));
+        if (::unlinkat(target.dir.get(), target.name.c_str(), 0) != 0 && errno != ENOENT)
+            return fail(os_error(errno));
     }
-    return platform::link_or_copy(source, target);
+    return platform::link_or_copy_at(source, target.dir.get(), target.name);
 }
 
 Result<BaseCopyStats> copy_base_files(fs::path uo_dir, fs::path client_dir, Manifest manifest, ProgressFn progress) {

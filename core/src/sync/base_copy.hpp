@@ -11,6 +11,7 @@
 
 #include "lib/error.hpp"
 #include "lib/manifest.hpp"
+#include "platform/beneath.hpp"
 #include "platform/link_or_copy.hpp"
 #include "sync/progress.hpp"
 
@@ -36,7 +37,7 @@ std::set<std::string> present_patch_files(const std::filesystem::path& client_di
 bool is_ignored_base_file(std::string_view rel);
 
 // Replaces `target` (never a folder) by a link to `source`, or a copy of it.
-Result<platform::Placement> copy_base_file(const std::filesystem::path& source, const std::filesystem::path& target);
+Result<platform::Placement> copy_base_file(const std::filesystem::path& source, const platform::BeneathEntry& target);
 
 // Blocking; reports ("base", name, i, n) before each file and ("base", "", n, n)
 // at the end. Errors carry the system's text.

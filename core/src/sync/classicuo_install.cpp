@@ -12,6 +12,8 @@
 #include "chunk/sha256_stream.hpp"
 #include "launch/classicuo_exe.hpp"
 #include "lib/launcher.hpp"
+#include "lib/state.hpp"
+#include "platform/temp_file.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/zip_extract.hpp"
 
@@ -33,8 +35,10 @@ struct ArchiveFile {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         if (ec) return fail(ec.message());
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) return fail(sys_text(errno));
+        // A new file: a link planted at the name is removed, never written through.
+        auto created = platform::create_temp_file(path);
+        if (!created) return fail(created.error());
+        fd = created->release();
         return {};
     }
     Status write_all(std::span<const unsigned char> bytes) {
@@ -106,6 +110,14 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
                                 artifact->sha256, got));
     }
     progress({"client", fmt::format("{} istemcisi açılıyor", shard), artifact->size, artifact->size});
+    // The unpacking replaces files of the installed release: state.json stops
+    // vouching for that release first, so an install cut short is never taken
+    // for it (a later manifest may name it again).
+    if (!launcher.state.cuo_sha.empty() || !launcher.state.cuo_version.empty()) {
+        launcher.state.cuo_sha.clear();
+        launcher.state.cuo_version.clear();
+        if (auto saved = save_state(launcher.state, launcher.paths.state_path()); !saved) return fail(saved.error());
+    }
     if (auto unpacked = extract_zip(archive, dir); !unpacked) return fail(unpacked.error());
     ::unlink(archive.c_str());
     launcher.state.cuo_version = manifest.classicuo.version;

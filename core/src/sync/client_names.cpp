@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "lib/ascii_case.hpp"
+#include "platform/beneath.hpp"
+#include "platform/folder_entries.hpp"
 #include "platform/path_text.hpp"
 
 namespace tarvex {
@@ -43,18 +45,15 @@ bool is_map1_file(std::string_view name) {
 }
 
 std::uint64_t remove_map1_files(const std::filesystem::path& client_dir) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(client_dir, ec), end;
-    if (ec) return 0;
+    // Through the folder itself, never a link in its place: the player's
+    // installation must not lose its map-1 files.
+    const auto root = platform::open_root(client_dir);
+    if (!root) return 0;
     std::uint64_t removed = 0;
-    for (; it != end; it.increment(ec)) {
-        if (ec) break;
-        std::error_code sec;
-        const auto st = it->symlink_status(sec);
-        if (sec || !std::filesystem::is_regular_file(st)) continue;
-        if (!is_map1_file(platform::path_text(it->path().filename()))) continue;
+    for (const platform::FolderEntry& e : platform::folder_entries(root->fd.get())) {
+        if (!e.is_regular || !is_map1_file(platform::lossy_utf8(e.name))) continue;
         // unlink, not remove: a folder that took the file's place stays.
-        if (::unlink(it->path().c_str()) == 0) ++removed;
+        if (::unlinkat(root->fd.get(), e.name.c_str(), 0) == 0) ++removed;
     }
     return removed;
 }

@@ -2,11 +2,16 @@
 
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unistd.h>
 
+#include "lib/ascii_case.hpp"
 #include "lib/launcher.hpp"
 #include "lib/uo_files.hpp"
 #include "lib/verdata_check.hpp"
+#include "platform/beneath.hpp"
+#include "platform/folder_entries.hpp"
+#include "platform/path_text.hpp"
 #include "sync/client_names.hpp"
 
 namespace tarvex {
@@ -59,14 +64,24 @@ std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, co
         if (auto uop = uop_for_mul(name)) members.insert(*uop);
     }
     members.insert("verdata.mul");
+    // Through the folder itself, never a link in its place: the player's
+    // installation must not lose its files.
+    const auto root = platform::open_root(client_dir);
+    if (!root) return 0;
+    // Plain files by lower-cased name; a later entry with the same key wins.
+    std::unordered_map<std::string, std::string> files;
+    for (platform::FolderEntry& e : platform::folder_entries(root->fd.get()))
+        if (e.is_regular) files.insert_or_assign(to_ascii_lower(platform::lossy_utf8(e.name)), std::move(e.name));
     // Members that differ only in case find the same file: the second finds
     // nothing left and counts nothing.
     std::uint64_t removed = 0;
     for (const std::string& member : members) {
         if (member.find('/') != std::string::npos) continue;
-        const auto found = find_uo_file(client_dir, member);
+        const auto found = files.find(to_ascii_lower(member));
+        if (found == files.end()) continue;
         // unlink, never a recursive removal: only a plain file goes.
-        if (found && ::unlink(found->c_str()) == 0) ++removed;
+        if (::unlinkat(root->fd.get(), found->second.c_str(), 0) == 0) ++removed;
+        files.erase(found);
     }
     return removed;
 }

@@ -7,10 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "chunk/chunk_index.hpp"
@@ -19,8 +19,8 @@
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "platform/env.hpp"
-#include "platform/temp_file.hpp"
 #include "platform/path_text.hpp"
+#include "platform/temp_file.hpp"
 #include "sync/update_plan.hpp"
 
 namespace tarvex {
@@ -99,7 +99,7 @@ Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const Patc
     RebuildSource src;
     src.target = target;
     src.rel = target.lexically_relative(client_dir);
-    auto root = platform::open_root(client_dir);
+    auto root = platform::open_root(client_dir, platform::MissingDirs::create);
     if (!root) return fail(root.error());
     src.root = std::move(*root);
     std::uint64_t size = 0;

@@ -13,6 +13,7 @@
 #include "chunk/sha256_stream.hpp"
 #include "lib/parallel.hpp"
 #include "lib/paths.hpp"
+#include "platform/beneath.hpp"
 #include "sync/manifest_fetch.hpp"
 #include "sync/patch_mode.hpp"
 #include "sync/sync_client.hpp"
@@ -22,9 +23,13 @@ namespace tarvex {
 
 bool PatchFile::verify(const std::filesystem::path& client_dir) const {
     const std::filesystem::path target = join_manifest_path(client_dir, path);
+    // Only a file of the client folder itself counts: one reached through a
+    // link (into the player's installation, for one) is not installed.
+    auto file = platform::open_file_beneath(client_dir, target.lexically_relative(client_dir), O_RDONLY | O_NONBLOCK);
+    if (!file) return false;
     // Hashed as it is read: the same digest as of the whole content, without
     // holding a large data file in memory.
-    const auto got = sha256_file_hex(target);
+    const auto got = sha256_fd_hex(file->get());
     return got && *got == sha256;
 }
 
@@ -36,6 +41,7 @@ Result<std::uint64_t> Launcher::repair(const ProgressFn& progress) {
         if (!fetched) return fail(fetched.error());
         manifest = std::move(*fetched);
     }
+    if (auto dirs = paths.check_own_dirs(); !dirs) return fail(dirs.error());
     if (const auto uo = uo_dir()) manifest = apply_patch_mode(*this, std::move(manifest), *uo);
 
     const std::filesystem::path client_dir = paths.client_dir();

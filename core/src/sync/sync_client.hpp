@@ -21,8 +21,11 @@ inline constexpr const char* USER_AGENT = "TarvexLauncher/0.3.16";
 inline constexpr long CONNECT_TIMEOUT = 15;  // seconds
 inline constexpr int GET_ATTEMPTS = 3;
 inline constexpr long RETRY_DELAY_MS = 400;
-// A transfer that receives less than one byte per second for this long is
-// aborted as a transport failure (and retried like one).
+// A transfer that receives less than LOW_SPEED_BYTES per second for
+// STALL_SECONDS is aborted as a transport failure (and retried like one): a
+// real connection never stays that slow for a minute, and a server that
+// trickles a few bytes a second would otherwise hold a run for hours.
+inline constexpr long LOW_SPEED_BYTES = 1024;
 inline constexpr long STALL_SECONDS = 60;
 
 struct HttpPool;  // connections, DNS and TLS sessions shared by all requests of a client

@@ -1,21 +1,30 @@
 #include "sync/update_plan.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unordered_set>
 
 #include "chunk/chunk_sizes.hpp"
 #include "lib/parallel.hpp"
 #include "lib/paths.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
 
 namespace {
 
 // True when the file on disk may be taken as installed without reading it.
-bool is_current(const std::filesystem::path& local, const PatchFile& file, const State& state) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(local, ec);
-    if (ec || size != file.size) return false;
+// Only a plain file reached without a link counts: one behind a link is not
+// the launcher's, whatever its record says.
+bool is_current(const platform::BeneathRoot* root, const std::filesystem::path& local,
+                const std::filesystem::path& client_dir, const PatchFile& file, const State& state) {
+    if (root == nullptr) return false;
+    auto entry = platform::entry_beneath(*root, local.lexically_relative(client_dir));
+    struct stat st{};
+    if (!entry || ::fstatat(entry->dir.get(), entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != file.size)
+        return false;
     const auto it = state.files.find(file.path);
     return it != state.files.end() && it->second == file.sha256;
 }
@@ -41,8 +50,10 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
                                 const State& state) {
     IndexedPlan out;
     std::vector<const PatchFile*> planned;
+    const auto root = platform::open_root(client_dir);
     for (const PatchFile& file : manifest.patch) {
-        if (is_current(join_manifest_path(client_dir, file.path), file, state)) continue;
+        const auto local = join_manifest_path(client_dir, file.path);
+        if (is_current(root ? &*root : nullptr, local, client_dir, file, state)) continue;
         out.plan.files.push_back(file.path);
         planned.push_back(&file);
     }

@@ -33,9 +33,10 @@ namespace {
 // that is missing or has another size (the base copy may put the player's
 // file of the same size there), or that is still the player's file linked in
 // by a run that never finished, loses its record, so the plan rebuilds it
-// instead of taking the player's file as patched.
-void forget_uninstalled_files(State& state, const Manifest& manifest, const std::filesystem::path& client_dir,
+// instead of taking the player's file as patched. True when a record went.
+bool forget_uninstalled_files(State& state, const Manifest& manifest, const std::filesystem::path& client_dir,
                               const std::filesystem::path& uo_dir) {
+    bool forgot = false;
     std::error_code ec;
     // A player who picked the client folder itself has no other file to tell apart.
     const bool one_folder = std::filesystem::equivalent(client_dir, uo_dir, ec);
@@ -44,8 +45,9 @@ void forget_uninstalled_files(State& state, const Manifest& manifest, const std:
         const auto info = platform::file_info(local);
         if (!info || !info->is_regular || info->size != f.size ||
             (!one_folder && std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec)))
-            state.files.erase(f.path);
+            forgot = state.files.erase(f.path) != 0 || forgot;
     }
+    return forgot;
 }
 
 Status forget_planned_files(State& state, const UpdatePlan& plan, const std::filesystem::path& state_path) {
@@ -141,15 +143,23 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
     const UoCheck check = inspect_uo_dir(*uo, &manifest.base);
     if (!check.ok) return fail(uo_summary(check));
 
+    // The launcher's own folders may have been replaced by links since the
+    // start: nothing is removed or written until they are real folders again.
+    if (auto dirs = paths.check_own_dirs(); !dirs) return fail(dirs.error());
     manifest = apply_patch_mode(*this, std::move(manifest), *uo);
 
     auto exe = ensure_classicuo(*this, manifest, client, progress);
     if (!exe) return fail(exe.error());
 
     const std::filesystem::path client_dir = paths.client_dir();
-    forget_uninstalled_files(state, manifest, client_dir, *uo);
+    const bool forgot = forget_uninstalled_files(state, manifest, client_dir, *uo);
     const std::string uo_text = platform::path_text(*uo);
     if (uo_text != state.base_from) {
+        // The copy may put a player's file (a copy, not a link, across
+        // volumes) where a recorded one went missing: state.json stops
+        // vouching for it first.
+        if (forgot)
+            if (auto saved = save_state(state, paths.state_path()); !saved) return fail(saved.error());
         // On a worker thread while this run waits: the run makes no report
         // meanwhile, so progress calls never overlap.
         auto copied = run_blocking<BaseCopyStats>(

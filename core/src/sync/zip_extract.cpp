@@ -1,6 +1,7 @@
 #include "sync/zip_extract.hpp"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include <zip.h>
 
 #include "lib/ascii_case.hpp"
+#include "platform/beneath.hpp"
+#include "platform/path_text.hpp"
+#include "platform/temp_file.hpp"
 
 namespace tarvex {
 
@@ -42,36 +46,6 @@ struct ZipCloser {
 struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-
-enum class Walk { ok, skip, fail };
-
-// Opens (creating when missing) every folder of `dirs` below `root` without
-// following a symbolic link: a link on the way means the entry is skipped.
-Walk open_dirs(int root, const std::vector<std::string>& dirs, Fd& out, std::string& error) {
-    Fd cur(::dup(root));
-    if (cur.fd < 0) {
-        error = sys_text(errno);
-        return Walk::fail;
-    }
-    for (const std::string& d : dirs) {
-        if (::mkdirat(cur.fd, d.c_str(), 0755) != 0 && errno != EEXIST) {
-            error = sys_text(errno);
-            return Walk::fail;
-        }
-        Fd next(::openat(cur.fd, d.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.fd < 0) {
-            const int err = errno;
-            struct stat st{};
-            if (::fstatat(cur.fd, d.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                return Walk::skip;
-            error = sys_text(err);
-            return Walk::fail;
-        }
-        cur = std::move(next);
-    }
-    out = std::move(cur);
-    return Walk::ok;
-}
 
 bool is_symlink_entry(zip_t* za, zip_uint64_t index, mode_t* mode) {
     zip_uint8_t opsys = 0;
@@ -185,11 +159,12 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
     }
     zip_error_fini(&zerr);
 
-    std::error_code ec;
-    std::filesystem::create_directories(dest, ec);
-    if (ec) return fail(ec.message());
-    Fd root(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root.fd < 0) return fail(sys_text(errno));
+    // Every entry is placed through folders opened beneath the destination
+    // without following a link; a link on the way, or where a file belongs,
+    // fails the install by name: skipping the entry would leave a release
+    // that is recorded as installed but lacks files.
+    auto root = platform::open_root(dest, platform::MissingDirs::create);
+    if (!root) return fail(root.error());
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     const std::vector<bool> nul_names = names_with_nul(file.fd, count);
@@ -221,25 +196,28 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
         if (is_symlink_entry(za.get(), index, &mode)) continue;
 
         const bool is_dir = name.back() == '/' || name.back() == '\\';
-        std::vector<std::string> dirs(parts->begin(), is_dir ? parts->end() : parts->end() - 1);
-        Fd dir;
-        std::string error;
-        const Walk w = open_dirs(root.fd, dirs, dir, error);
-        if (w == Walk::fail) return fail(error);
-        if (w == Walk::skip || is_dir) continue;
+        std::filesystem::path dirs;
+        for (auto it = parts->begin(); it != (is_dir ? parts->end() : parts->end() - 1); ++it) dirs /= *it;
+        auto dir = platform::open_dir_beneath(*root, dirs, platform::MissingDirs::create);
+        if (!dir) return fail(dir.error());
+        if (is_dir) continue;
 
         const std::string& leaf = parts->back();
         // The launcher must be able to rewrite the file on the next install,
         // and no other user may change a program that the launcher starts.
         mode = mode == 0 ? 0644 : ((mode | 0600) & 0755);
         if (to_ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
-        Fd out(::openat(dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (out.fd < 0) {
-            const int err = errno;
-            struct stat st{};
-            if (::fstatat(dir.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) continue;
-            return fail(sys_text(err));
+        const std::string shown = platform::path_text(dest / dirs / leaf);
+        struct stat st{};
+        if (::fstatat(dir->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode)) return fail(fmt::format("{} bir bağlantı, gerçek bir dosya olmalı", shown));
+            if (S_ISDIR(st.st_mode)) return fail(sys_text(EISDIR));
         }
+        // A new file, not the old one emptied: an existing name may be a hard
+        // link to a file that is not the launcher's to write.
+        auto created = platform::create_temp_file_at(dir->get(), leaf, shown, mode);
+        if (!created) return fail(created.error());
+        Fd out(created->release());
         ::fchmod(out.fd, mode);
         for (;;) {
             const zip_int64_t n = zip_fread(entry.get(), buf.data(), buf.size());

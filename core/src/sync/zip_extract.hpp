@@ -15,9 +15,11 @@ namespace tarvex {
 // (a drive or a stream on Windows), or a climb above the destination.
 std::optional<std::vector<std::string>> zip_entry_components(std::string_view name);
 
-// Entries are written in central-directory order, ClassicUO.exe last; unsafe names, symbolic-link
-// entries and entries that would pass through an existing symbolic link are
-// skipped. Files of the folder that the archive does not name stay.
+// Entries are written in central-directory order, ClassicUO.exe last; unsafe
+// names and symbolic-link entries are skipped. An existing symbolic link on an
+// entry's way or at its name fails the extraction with an error that names it.
+// Every file is written new (never through an existing name), and files of the
+// folder that the archive does not name stay.
 Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest);
 
 }  // namespace tarvex

@@ -1,0 +1,31 @@
+#include "platform/folder_entries.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvex::platform {
+
+std::vector<FolderEntry> folder_entries(int dir_fd) {
+    std::vector<FolderEntry> out;
+    // fdopendir takes the descriptor over, so it gets its own.
+    const int own = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) return out;
+    DIR* dir = ::fdopendir(own);
+    if (dir == nullptr) {
+        ::close(own);
+        return out;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st{};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        out.push_back(FolderEntry{name, S_ISREG(st.st_mode), S_ISDIR(st.st_mode)});
+    }
+    ::closedir(dir);
+    return out;
+}
+
+}  // namespace tarvex::platform
