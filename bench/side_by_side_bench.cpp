@@ -16,8 +16,10 @@
 // - BM_StatusIndex: the plan over four unrecorded 256 MiB files (what
 //   `--cli status` does) against openssl dgst -sha256 of them (one core).
 //
-// Peak memory of the update runs (peak_ratio) is the process's peak resident
-// size over (largest rebuilt file + its downloaded bytes); goal <= 1.2.
+// Peak memory (goal: at most 1.2 x (largest rebuilt file + its downloaded
+// bytes)): BM_PeakMemory runs `tarvex-launcher --cli update` as a process of
+// its own and takes its peak resident size; the in-process peak_ratio of the
+// other runs is only what the run added to this process's resident size.
 // Needs nginx, curl, zstd and openssl on the PATH (scripts/setup.sh).
 #include <benchmark/benchmark.h>
 
@@ -33,7 +35,9 @@
 #include <random>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -513,6 +517,100 @@ void BM_StatusIndex(benchmark::State& state) {
     state.counters["openssl_ms"] = dgst / n * 1000;
     state.counters["speedup"] = dgst / plan;
 }
+
+#ifdef TARVEX_LAUNCHER_EXE
+// `tarvex-launcher --cli update` as its own process, with LOCALAPPDATA at
+// `appdata` (data folder appdata/Tarvex): its time and peak resident size.
+struct CliRun {
+    double seconds = 0;
+    std::uint64_t max_rss = 0;
+    bool ok = false;
+};
+
+CliRun cli_update(const fs::path& appdata, const std::string& channel) {
+    const auto t0 = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("LOCALAPPDATA", appdata.c_str(), 1);
+        ::unsetenv("TARVEX_PROFIL");
+        ::setenv("TARVEX_KANAL", channel.c_str(), 1);  // the channel is not a config.json setting
+        ::unsetenv("TARVEX_SUNUCU");
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(TARVEX_LAUNCHER_EXE, TARVEX_LAUNCHER_EXE, "--cli", "update", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    CliRun r;
+    r.seconds = since(t0);
+    r.max_rss = static_cast<std::uint64_t>(ru.ru_maxrss) * 1024;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+void write_config(const World& w, const fs::path& data) {
+    write_file(data / "config.json",
+               json{{"uo_dir", w.uo.string()}, {"base_url", w.base_url}}.dump(2));
+}
+
+// Peak resident size of whole update processes over (largest rebuilt file +
+// its downloaded bytes); goal <= 1.2. The process's own baseline (its
+// libraries) is included.
+void BM_PeakMemory(benchmark::State& state) {
+    World& w = world();
+    const fs::path pristine = w.dir / "cli-v1";
+    {
+        drop(pristine);
+        fs::create_directories(pristine / "Tarvex");
+        write_config(w, pristine / "Tarvex");
+        if (!cli_update(pristine, "v1").ok) {
+            state.SkipWithError("the first install failed");
+            return;
+        }
+    }
+    // An up-to-date run: the process's own resident size (its libraries),
+    // with no file rebuilt.
+    const CliRun idle = cli_update(pristine, "v1");
+    std::uint64_t fresh = 0, delta = 0;
+    double fresh_s = 0, delta_s = 0;
+    for (auto _ : state) {
+        const fs::path a = w.dir / "cli-fresh";
+        drop(a);
+        fs::create_directories(a / "Tarvex");
+        write_config(w, a / "Tarvex");
+        const CliRun f = cli_update(a, "v1");
+        const fs::path b = w.dir / "cli-delta";
+        drop(b);
+        run(fmt::format("cp -a '{}' '{}' && sync", pristine.string(), b.string()));
+        const CliRun d = cli_update(b, "v2");
+        if (!f.ok || !d.ok) {
+            state.SkipWithError("an update failed");
+            return;
+        }
+        fresh = std::max(fresh, f.max_rss);
+        delta = std::max(delta, d.max_rss);
+        fresh_s += f.seconds;
+        delta_s += d.seconds;
+        state.SetIterationTime(f.seconds + d.seconds);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fresh_MiB"] = static_cast<double>(fresh) / MiB;
+    state.counters["delta_MiB"] = static_cast<double>(delta) / MiB;
+    state.counters["fresh_peak_ratio"] = static_cast<double>(fresh) / static_cast<double>(w.largest_fresh);
+    state.counters["delta_peak_ratio"] = static_cast<double>(delta) / static_cast<double>(w.largest_delta);
+    state.counters["idle_MiB"] = static_cast<double>(idle.max_rss) / MiB;
+    state.counters["delta_above_idle_ratio"] =
+        static_cast<double>(delta - std::min(delta, idle.max_rss)) / static_cast<double>(w.largest_delta);
+    state.counters["fresh_above_idle_ratio"] =
+        static_cast<double>(fresh - std::min(fresh, idle.max_rss)) / static_cast<double>(w.largest_fresh);
+    state.counters["fresh_ms"] = fresh_s / n * 1000;
+    state.counters["delta_ms"] = delta_s / n * 1000;
+}
+BENCHMARK(BM_PeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+#endif
 
 }  // namespace
 

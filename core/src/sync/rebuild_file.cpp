@@ -58,6 +58,19 @@ Result<File> create_part(const platform::BeneathEntry& entry, const std::string&
     return f;
 }
 
+// Up to `n` bytes at `offset`; fewer only at the end of the file.
+Result<std::size_t> read_at(int fd, unsigned char* out, std::size_t n, std::uint64_t offset) {
+    std::size_t have = 0;
+    while (have < n) {
+        const ssize_t got = ::pread(fd, out + have, n - have, static_cast<off_t>(offset + have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(system_error(errno));
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    return have;
+}
+
 }  // namespace
 
 fs::path part_path(const fs::path& target) {
@@ -126,11 +139,13 @@ std::vector<ChunkRef> chunks_to_fetch(const PatchFile& file, const RebuildSource
 }
 
 Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile& file, const ChunkMap& map) {
-    // Mapped here, and unmapped when this returns, when the source holds no mapping yet.
-    platform::MappedFile mapped;
-    if (source.old.bytes().empty() && source.old_fd && !source.local.empty())
-        mapped = platform::MappedFile::open_fd(source.old_fd.get());
-    const std::span<const unsigned char> old = source.old.bytes().empty() ? mapped.bytes() : source.old.bytes();
+    // A copy that the plan indexed is read chunk by chunk instead of being
+    // mapped: a whole mapped copy would count in full towards the memory of
+    // the run, and unmapping it after the rename costs time of its own.
+    const std::span<const unsigned char> old = source.old.bytes();
+    const bool read_old = old.empty() && source.old_fd && !source.local.empty();
+    if (read_old) ::posix_fadvise(source.old_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<unsigned char> buffer;  // one chunk of the old copy at a time
     auto entry = platform::entry_beneath(source.root, source.rel, platform::MissingDirs::create);
     if (!entry) return fail(entry.error());
     AssembledFile done;
@@ -145,13 +160,26 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
     Sha256Stream sha;
     for (const ChunkRef& c : file.chunks) {
         std::span<const unsigned char> bytes;
-        if (const auto it = source.local.find(c.h);
-            it != source.local.end() && it->second.offset + it->second.length <= old.size())
-            bytes = old.subspan(it->second.offset, it->second.length);
-        else if (const auto got = map.chunks.find(c.h); got != map.chunks.end())
+        bool found = false;
+        if (const auto it = source.local.find(c.h); it != source.local.end()) {
+            const ChunkLoc at = it->second;
+            if (read_old) {
+                if (buffer.size() < at.length) buffer.resize(at.length);
+                auto got = read_at(source.old_fd.get(), buffer.data(), at.length, at.offset);
+                if (!got) return fail(got.error());
+                // A copy shorter than the plan saw holds the chunk no more.
+                found = *got == at.length;
+                bytes = std::span(buffer.data(), at.length);
+            } else if (at.offset + at.length <= old.size()) {
+                found = true;
+                bytes = old.subspan(at.offset, at.length);
+            }
+        }
+        if (!found) {
+            const auto got = map.chunks.find(c.h);
+            if (got == map.chunks.end()) return fail(fmt::format("parça eksik kaldı: {}", c.h));
             bytes = got->second;
-        else
-            return fail(fmt::format("parça eksik kaldı: {}", c.h));
+        }
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return fail(system_error(errno));
         sha.update(bytes);
     }

@@ -39,13 +39,13 @@ std::filesystem::path part_path(const std::filesystem::path& target);
 // opened through folders opened beneath the client folder (no link
 // followed), and its chunks are those of `planned` when that index was made
 // from a copy of the same size, or indexed here. A copy that was not indexed
-// here is mapped only by its assembly, so that it takes memory only then.
+// here is not mapped: its assembly reads it chunk by chunk.
 struct RebuildSource {
     platform::BeneathRoot root;
     std::filesystem::path rel;
     std::filesystem::path target;
     platform::UniqueFd old_fd;
-    platform::MappedFile old;  // empty until assembly when the plan's index was taken
+    platform::MappedFile old;  // only when indexed here
     ChunkIndex local;
 };
 
