@@ -571,9 +571,6 @@ void BM_PeakMemory(benchmark::State& state) {
             return;
         }
     }
-    // An up-to-date run: the process's own resident size (its libraries),
-    // with no file rebuilt.
-    const CliRun idle = cli_update(pristine, "v1");
     std::uint64_t fresh = 0, delta = 0;
     double fresh_s = 0, delta_s = 0;
     for (auto _ : state) {
@@ -601,11 +598,6 @@ void BM_PeakMemory(benchmark::State& state) {
     state.counters["delta_MiB"] = static_cast<double>(delta) / MiB;
     state.counters["fresh_peak_ratio"] = static_cast<double>(fresh) / static_cast<double>(w.largest_fresh);
     state.counters["delta_peak_ratio"] = static_cast<double>(delta) / static_cast<double>(w.largest_delta);
-    state.counters["idle_MiB"] = static_cast<double>(idle.max_rss) / MiB;
-    state.counters["delta_above_idle_ratio"] =
-        static_cast<double>(delta - std::min(delta, idle.max_rss)) / static_cast<double>(w.largest_delta);
-    state.counters["fresh_above_idle_ratio"] =
-        static_cast<double>(fresh - std::min(fresh, idle.max_rss)) / static_cast<double>(w.largest_fresh);
     state.counters["fresh_ms"] = fresh_s / n * 1000;
     state.counters["delta_ms"] = delta_s / n * 1000;
 }
