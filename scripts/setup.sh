@@ -12,7 +12,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libfmt-dev nlohmann-json3-dev libqrcodegencpp-dev libqrcodegen-dev \
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxtst-dev \
   clang-16 libclang-rt-16-dev \
-  python3 curl libbrotli-dev brotli xvfb xauth x11-utils librsvg2-bin zbar-tools imagemagick \
+  python3 curl nginx libbrotli-dev brotli xvfb xauth x11-utils librsvg2-bin zbar-tools imagemagick \
   chromium
 # The page tests run under node with npm (jsdom, and playwright-core driving
 # the chromium above: it never downloads a browser of its own); an image that
