@@ -1,15 +1,16 @@
-// chunk_index against plain SHA-256 over the same 256 MiB of random bytes.
-// The index hashes every chunk, so SHA-256 alone is its ceiling; the goal is
-// a throughput of at least 0.6 of it.
+// chunk_index against OpenSSL SHA-256 on one core over the same 256 MiB of
+// random bytes. The index hashes every chunk, so one-core SHA-256 is what a
+// single pass would cost; the goal is a throughput of at least 0.9 of it.
+// BM_IndexVsSha256 times both in each iteration and reports their ratio.
 #include <benchmark/benchmark.h>
 
-#include <openssl/evp.h>
-
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "chunk/chunk_index.hpp"
 #include "base/hex.hpp"
+#include "base/parallel.hpp"
 
 namespace {
 
@@ -32,9 +33,21 @@ const std::vector<unsigned char>& data() {
     return bytes;
 }
 
+double seconds(auto&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_Sha256(benchmark::State& state) {
     const auto& d = data();
     for (auto _ : state) benchmark::DoNotOptimize(tarvex::sha256_hex(d));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
+}
+
+void BM_CutSearch(benchmark::State& state) {
+    const auto& d = data();
+    for (auto _ : state) benchmark::DoNotOptimize(tarvex::chunk_cuts(d));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
 }
 
@@ -42,9 +55,27 @@ void BM_ChunkIndex(benchmark::State& state) {
     const auto& d = data();
     for (auto _ : state) benchmark::DoNotOptimize(tarvex::chunk_index(d));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
+    state.counters["threads"] = static_cast<double>(tarvex::hash_threads());
+}
+
+// Both over the same bytes in each iteration; ratio = index throughput /
+// SHA-256 throughput (goal: >= 0.9).
+void BM_IndexVsSha256(benchmark::State& state) {
+    const auto& d = data();
+    double sha = 0, index = 0;
+    for (auto _ : state) {
+        sha += seconds([&] { benchmark::DoNotOptimize(tarvex::sha256_hex(d)); });
+        index += seconds([&] { benchmark::DoNotOptimize(tarvex::chunk_index(d)); });
+        state.SetIterationTime(index);
+    }
+    state.counters["sha256_ms"] = sha / static_cast<double>(state.iterations()) * 1000;
+    state.counters["index_ms"] = index / static_cast<double>(state.iterations()) * 1000;
+    state.counters["ratio"] = sha / index;
 }
 
 }  // namespace
 
 BENCHMARK(BM_Sha256)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CutSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChunkIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_IndexVsSha256)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -214,3 +214,18 @@ TEST(FastCdc, CutPointsResynchroniseAfterAnEdit) {
     EXPECT_EQ(shifted_after, old_after);
     EXPECT_GT(old_after, 3u);
 }
+
+TEST(FastCdc, IndexIsTheSameOnOneThreadOrMany) {
+    // Repeated content: the first occurrence of each chunk must win however
+    // the hashing is shared out.
+    const Bytes a = random_bytes(7 * 1024 * 1024, 21);
+    Bytes data = a;
+    data.insert(data.end(), 9u << 20, 0);
+    data.insert(data.end(), a.begin(), a.end());
+    const ChunkIndex one = chunk_index(data, 1);
+    for (std::size_t threads : {2u, 3u, 8u, 16u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(chunk_index(data, threads), one);
+    }
+    EXPECT_LT(one.size(), fast_cuts(data).size());  // the repeats were indexed once
+}

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk/chunk_index.hpp"
 #include "chunk/fastcdc.hpp"
 #include "base/hex.hpp"
 #include "sync/rebuild_file.hpp"
@@ -346,4 +347,59 @@ TEST(RebuildFile, TheTargetIsReplacedByTheRenameNotRemovedFirst) {
         }
     ::close(watch);
     EXPECT_EQ(events, (std::vector<std::string>{"delete art.mul.part", "moved to art.mul"}));
+}
+
+// The update run hands the plan's index of each file to its rebuild instead
+// of reading and indexing the file again. It stands only for a copy of the
+// size it was made from; one changed in place in between (same size) is
+// caught by the final digest check and leaves the target as it is.
+TEST(RebuildFile, ThePlansIndexServesOnlyACopyOfItsSize) {
+    const Bytes a = random_bytes(6 << 20, 11), b = random_bytes(5 << 20, 12), edit = random_bytes(7000, 13);
+    const Bytes old = concat({a, b}), fresh = concat({a, edit, b});
+    const PatchFile f = patch_file("art.mul", fresh);
+    const LocalCopy planned{chunk_index(old), old.size()};
+
+    struct Case {
+        const char* name;
+        Bytes on_disk;  // what the rebuild finds after the plan read `old`
+        bool ok;
+    };
+    Bytes same_size = old;
+    same_size[100] ^= 0xFF;  // inside a chunk the plan took as local
+    const std::vector<Case> cases{
+        {"unchanged", old, true},
+        {"replaced by another size", concat({b, a, edit}), true},
+        {"changed in place, same size", same_size, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        write_file(dir.path / "art.mul", k.on_disk);
+        FakeServer server;
+        server.publish(fresh);
+        auto source = open_rebuild_source(dir.path, f, &planned);
+        ASSERT_TRUE(source) << source.error().chain();
+        const ChunkMapHandle map = make_chunk_map();
+        std::vector<std::string> hashes;
+        for (const ChunkRef& c : chunks_to_fetch(f, *source)) {
+            EXPECT_GT(c.n, 0u);  // lengths from the manifest size the decode buffers
+            hashes.push_back(c.h);
+        }
+        ASSERT_TRUE(server.fetch()(hashes, map));
+        auto assembled = assemble_file(*source, f, *map);
+        if (!k.ok) {
+            ASSERT_FALSE(assembled);
+            EXPECT_TRUE(assembled.error().message.starts_with("art.mul birleştirmeden sonra hatalı"))
+                << assembled.error().message;
+            EXPECT_EQ(read_file(dir.path / "art.mul"), k.on_disk);
+            EXPECT_EQ(dir_listing(dir.path), (std::vector<std::string>{"art.mul"}));
+            continue;
+        }
+        ASSERT_TRUE(assembled) << assembled.error().chain();
+        // Written and verified, but the target is replaced only by the install.
+        EXPECT_EQ(read_file(dir.path / "art.mul"), k.on_disk);
+        ASSERT_TRUE(install_file(std::move(*assembled), f));
+        EXPECT_EQ(read_file(dir.path / "art.mul"), fresh);
+        EXPECT_EQ(dir_listing(dir.path), (std::vector<std::string>{"art.mul"}));
+    }
 }

@@ -120,6 +120,32 @@ TEST(MissingChunks, ListOrderEachHashOnceLocalSkipped) {
     EXPECT_TRUE(missing_chunks({}, local).empty());
 }
 
+TEST(PlanUpdate, KeepsTheIndexOfEachPlannedCopyInPlanOrder) {
+    // Small and large files, some missing, indexed side by side or on every
+    // core: each planned file's index and size are those of its own copy.
+    TempDir dir;
+    Manifest m;
+    std::vector<Bytes> on_disk;
+    for (int i = 0; i < 7; ++i) {
+        const std::size_t n = i % 3 == 0 ? (9u << 20) + 77 * i : 100000u + 999 * i;
+        const Bytes content = random_bytes(n, 40 + i);
+        m.patch.push_back(patch_file("f" + std::to_string(i) + ".mul", content));
+        Bytes local = i == 5 ? Bytes{} : random_bytes(n / 2 + 1, 60 + i);
+        if (i != 5) write_file(dir.path / m.patch.back().path, local);
+        on_disk.push_back(std::move(local));
+    }
+    const IndexedPlan got = plan_update_indexed(m, dir.path, State{});
+    ASSERT_EQ(got.plan.files.size(), 7u);
+    ASSERT_EQ(got.copies.size(), 7u);
+    EXPECT_EQ(got.plan, plan_update(m, dir.path, State{}));
+    for (std::size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got.plan.files[i], m.patch[i].path);
+        EXPECT_EQ(got.copies[i].size, on_disk[i].size());
+        EXPECT_EQ(got.copies[i].index, chunk_index(on_disk[i], 1));
+    }
+}
+
 // A recorded file of the right size reached through a link (as the file, a
 // folder on the way or the client folder itself) is not the launcher's: it is
 // planned again, so the run never reports foreign bytes as current.

@@ -17,6 +17,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include "sync/chunk_download.hpp"
+#include "chunk/chunk_path.hpp"
 #include "base/hex.hpp"
 #include "lib/launcher.hpp"
 #include "lib/state.hpp"
@@ -673,4 +677,49 @@ TEST_F(UpdateRun, TheClientFolderChosenAsTheInstallationStaysCurrent) {
     ASSERT_TRUE(run().has_value());
     EXPECT_EQ(of_phase(recorder.take(), "patch"), (std::vector<Progress>{{"patch", "Dosyalar güncel", 1, 1}}));
     EXPECT_EQ(server.log().requests.size(), 1u);
+}
+
+// The rebuilds overlap (the next file downloads while the one before is
+// written and flushed), yet the chunk requests and the reports come file by
+// file in plan order, as one after another would make them, and no more than
+// six chunk requests are ever in flight in the whole run.
+TEST_F(UpdateRun, OverlappedRebuildsKeepRequestsAndReportsFileByFile) {
+    for (int i = 0; i < 3; ++i) write_file(src / "big" / fmt::format("{}.mul", i), random_bytes(3 << 20, 700 + i));
+    // Slow chunks, so that a file's writing has downloads to overlap.
+    server.fault("chunks/*", json::array({{{"delay_ms", 20}, {"times", -1}}}));
+    const json manifest = publish();
+    auto result = run();
+    ASSERT_TRUE(result.has_value()) << result.error().chain();
+
+    std::map<std::string, int> file_of;  // chunk path -> manifest position
+    for (int i = 0; i < static_cast<int>(manifest["patch"].size()); ++i)
+        for (const auto& c : manifest["patch"][i]["chunks"]) file_of["/" + chunk_path(c["h"].get<std::string>())] = i;
+    std::map<std::string, int> position;
+    for (int i = 0; i < static_cast<int>(manifest["patch"].size()); ++i) position[manifest["patch"][i]["path"].get<std::string>()] = i;
+
+    const auto log = server.log();
+    EXPECT_LE(log.max_in_flight, static_cast<int>(CHUNK_CONCURRENCY));
+    int last = -1, seen = 0;
+    for (const auto& r : log.requests) {
+        if (!r.path.starts_with("/chunks/")) continue;
+        ++seen;
+        const int f = file_of.at(r.path);
+        EXPECT_GE(f, last) << r.path << " arrived after a request of a later file";
+        last = f;
+    }
+    EXPECT_GT(seen, 9);  // the three new files alone have more than nine chunks
+
+    const auto patch_reports = of_phase(recorder.take(), "patch");
+    last = -1;
+    for (std::size_t i = 0; i + 1 < patch_reports.size(); ++i) {
+        const int f = position.at(patch_reports[i].label);
+        EXPECT_GE(f, last) << patch_reports[i].label;
+        last = f;
+    }
+    EXPECT_EQ(patch_reports.back().label, "6 dosya güncellendi");
+    for (int i = 0; i < 3; ++i) {
+        const std::string rel = fmt::format("big/{}.mul", i);
+        EXPECT_EQ(read_text(client(rel)), read_text(src / rel));
+        EXPECT_EQ(state_on_disk()["files"][rel], manifest["patch"][position.at(rel)]["sha256"]);
+    }
 }

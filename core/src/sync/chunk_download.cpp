@@ -2,13 +2,13 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
-#include <zstd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <list>
 #include <optional>
 
+#include "chunk/chunk_decoder.hpp"
 #include "chunk/chunk_path.hpp"
 #include "chunk/chunk_sizes.hpp"
 #include "base/hex.hpp"
@@ -19,20 +19,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const UNDECODABLE = "parça açılamadı";
+const char* const UNDECODABLE = "parça açılamadı";  // as the decoder says it
 
 // One chunk fetch: its attempts, and the body decoded as it arrives so that
 // only the decoded bytes (never more than CHUNK_MAX_SIZE) are held.
 struct Fetch {
     std::string hash;
+    std::size_t length = 0;  // the manifest's length of the chunk; 0 when not known
     GetAttempts tries;
     CURL* easy = nullptr;
-    ZSTD_DCtx* zstd = nullptr;
+    ChunkDecoder decoder;
     char errbuf[CURL_ERROR_SIZE] = {};
-    std::vector<unsigned char> decoded;
-    std::uint64_t received = 0;    // compressed bytes of this attempt
-    std::size_t frame_left = 0;    // 0: no frame open (ZSTD_decompressStream's hint)
-    std::optional<Error> refused;  // the body itself is bad: no retry
+    std::uint64_t received = 0;  // compressed bytes of this attempt
     bool pausing = false;
     Clock::time_point resume_at;
 
@@ -41,49 +39,17 @@ struct Fetch {
     Fetch& operator=(const Fetch&) = delete;
     ~Fetch() {
         if (easy) curl_easy_cleanup(easy);
-        if (zstd) ZSTD_freeDCtx(zstd);
     }
 
     void reset_body() {
-        decoded.clear();
         received = 0;
-        frame_left = 0;
-        ZSTD_DCtx_reset(zstd, ZSTD_reset_session_only);
+        decoder.reset(length);
     }
 
     // Returns false when the body must not be read further.
     bool take(const unsigned char* data, std::size_t n) {
-        if (n == 0) return true;
-        if (received == 0) {
-            const auto size = ZSTD_getFrameContentSize(data, n);
-            if (size != ZSTD_CONTENTSIZE_ERROR && size != ZSTD_CONTENTSIZE_UNKNOWN && size <= CHUNK_MAX_SIZE)
-                decoded.reserve(static_cast<std::size_t>(size));
-        }
         received += n;
-        ZSTD_inBuffer in{data, n, 0};
-        for (;;) {
-            // Never ask for more room than one byte past the largest chunk.
-            const std::size_t room = CHUNK_MAX_SIZE + 1 - decoded.size();
-            const std::size_t step = std::min(room, ZSTD_DStreamOutSize());
-            const std::size_t old = decoded.size();
-            decoded.resize(old + step);
-            ZSTD_outBuffer out{decoded.data() + old, step, 0};
-            const std::size_t ret = ZSTD_decompressStream(zstd, &out, &in);
-            decoded.resize(old + out.pos);
-            if (ZSTD_isError(ret)) {
-                refused = Error(UNDECODABLE, Error(ZSTD_getErrorName(ret)));
-                return false;
-            }
-            frame_left = ret;
-            if (decoded.size() > CHUNK_MAX_SIZE) {
-                refused = Error(UNDECODABLE,
-                                Error(fmt::format("decoded chunk exceeds {} bytes", CHUNK_MAX_SIZE)));
-                return false;
-            }
-            // Done with this piece once it is consumed and flushed; a finished
-            // frame (ret 0) must not be asked again, that would open a new one.
-            if (in.pos == in.size && (out.pos < out.size || ret == 0)) return true;
-        }
+        return decoder.take(data, n);
     }
 
     static size_t write(char* data, size_t, size_t n, void* self) {
@@ -141,29 +107,28 @@ struct Batch {
     }
 
     // Starts `hash`; false when it ended at once (a hash that names no path).
-    void start(std::string hash) {
-        if (!valid_hash_start(hash)) {
-            ended(fail(fmt::format("geçersiz parça adı: {}", hash)));
+    void start(ChunkRef chunk) {
+        if (!valid_hash_start(chunk.h)) {
+            ended(fail(fmt::format("geçersiz parça adı: {}", chunk.h)));
             return;
         }
         Fetch& f = active.emplace_back();
-        f.hash = std::move(hash);
+        f.hash = std::move(chunk.h);
+        f.length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.n, CHUNK_MAX_SIZE));
         f.tries.address = client.url(chunk_path(f.hash));
         f.easy = curl_easy_init();
-        f.zstd = ZSTD_createDCtx();
-        if (!f.easy || !f.zstd) fatal("http istemcisi kurulamadı");
+        if (!f.easy) fatal("http istemcisi kurulamadı");
         begin_attempt(f);
     }
 
     Status store(Fetch& f) {
-        if (f.frame_left != 0)
-            return fail(UNDECODABLE, Error("truncated zstd stream"));
-        const std::string got = sha256_hex(f.decoded);
+        if (!f.decoder.complete()) return fail(UNDECODABLE, Error("truncated zstd stream"));
+        const std::string got = sha256_hex(f.decoder.bytes());
         if (got != f.hash) return fail(fmt::format("parça bozuk indi: {} (gelen {})", f.hash, got));
-        if (f.decoded.capacity() - f.decoded.size() > f.decoded.size() / 4) f.decoded.shrink_to_fit();
+        std::vector<unsigned char> bytes = f.decoder.release();
         {
             std::lock_guard lock(map->mutex);
-            map->chunks.insert_or_assign(f.hash, std::move(f.decoded));
+            map->chunks.insert_or_assign(f.hash, std::move(bytes));
         }
         const std::uint64_t c = counter->fetch_add(f.received) + f.received;
         progress(Progress{"patch", label, std::min(c, total), total});
@@ -173,8 +138,8 @@ struct Batch {
     // The transfer of `f` finished; true when the fetch has ended.
     bool transfer_done(Fetch& f, CURLcode code) {
         curl_multi_remove_handle(multi, f.easy);
-        if (f.refused) {
-            ended(fail(std::move(*f.refused)));
+        if (f.decoder.refused) {
+            ended(fail(std::move(*f.decoder.refused)));
             return true;
         }
         long status = 0;
@@ -192,7 +157,7 @@ struct Batch {
         return false;
     }
 
-    Status run(std::vector<std::string>& hashes) {
+    Status run(std::vector<ChunkRef>& hashes) {
         std::size_t next = 0;
         auto fill = [&] {
             while (active.size() < CHUNK_CONCURRENCY && next < hashes.size()) start(std::move(hashes[next++]));
@@ -244,12 +209,21 @@ struct Batch {
 
 }  // namespace
 
+Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
+                       const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
+                       std::uint64_t total) {
+    if (chunks.empty()) return {};
+    Batch batch(client, map, counter, progress, label, total);
+    return batch.run(chunks);
+}
+
 Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
                        std::uint64_t total) {
-    if (hashes.empty()) return {};
-    Batch batch(client, map, counter, progress, label, total);
-    return batch.run(hashes);
+    std::vector<ChunkRef> chunks;
+    chunks.reserve(hashes.size());
+    for (std::string& h : hashes) chunks.push_back({std::move(h), 0, 0});
+    return download_chunks(client, std::move(chunks), map, counter, progress, label, total);
 }
 
 Status fetch_chunk(const SyncClient& client, std::string hash, const ChunkMapHandle& map,

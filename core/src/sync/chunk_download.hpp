@@ -9,6 +9,7 @@
 
 #include "chunk/chunk_map.hpp"
 #include "base/error.hpp"
+#include "lib/manifest.hpp"
 #include "base/progress.hpp"
 #include "sync/sync_client.hpp"
 
@@ -28,6 +29,13 @@ inline DownloadCounter make_download_counter() { return std::make_shared<std::at
 // Bodies are decoded as they arrive and decoding stops past CHUNK_MAX_SIZE
 // ("parça açılamadı"): no chunk of ours is larger, and a hostile body must
 // not fill memory. Retries and their pauses run inside the same loop.
+//
+// Each chunk's length (ChunkRef.n, 0 when not known) sizes its decode
+// buffer; the decoded length is not checked against it, the hash decides.
+Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
+                       const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
+                       std::uint64_t total);
+// The same with lengths not known.
 Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
                        std::uint64_t total);

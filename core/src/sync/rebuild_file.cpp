@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -41,7 +43,7 @@ Error directory_error(const std::string& name) {
     return Error(fmt::format("{} bir klasör, yerine dosya yazılmaz", name));
 }
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+using File = FileHandle;
 
 // The temporary file, always new (see create_temp_file_at): nothing is
 // written through a link planted at its name, nor through a hard link into
@@ -55,6 +57,19 @@ Result<File> create_part(const platform::BeneathEntry& entry, const std::string&
     created->release();
     std::setvbuf(f.get(), nullptr, _IOFBF, WRITE_BUFFER);
     return f;
+}
+
+// Up to `n` bytes at `offset`; fewer only at the end of the file.
+Result<std::size_t> read_at(int fd, unsigned char* out, std::size_t n, std::uint64_t offset) {
+    std::size_t have = 0;
+    while (have < n) {
+        const ssize_t got = ::pread(fd, out + have, n - have, static_cast<off_t>(offset + have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(system_error(errno));
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    return have;
 }
 
 }  // namespace
@@ -72,7 +87,21 @@ fs::path part_path(const fs::path& target) {
     return target.parent_path() / part_name;
 }
 
-Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {
+std::vector<ChunkRef> with_lengths(std::vector<std::string> hashes, const PatchFile& file) {
+    std::unordered_map<std::string_view, std::uint64_t> lengths;
+    for (const ChunkRef& c : file.chunks) lengths.emplace(c.h, c.n);
+    std::vector<ChunkRef> out;
+    out.reserve(hashes.size());
+    for (std::string& h : hashes) {
+        const auto it = lengths.find(h);
+        const std::uint64_t n = it != lengths.end() ? it->second : 0;
+        out.push_back({std::move(h), n, 0});
+    }
+    return out;
+}
+
+Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const PatchFile& file,
+                                          const LocalCopy* planned) {
     const fs::path target = join_manifest_path(client_dir, file.path);
     // A path made only of dropped components names the client folder itself.
     if (target == client_dir) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", file.path));
@@ -81,60 +110,120 @@ Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const 
     // Every step below goes through folders opened beneath the client folder
     // without following a link: a link planted there must not lead the rebuild
     // into the player's installation. The old copy behind a link is not read.
-    const fs::path rel = target.lexically_relative(client_dir);
+    RebuildSource src;
+    src.target = target;
+    src.rel = target.lexically_relative(client_dir);
     auto root = platform::open_root(client_dir, platform::MissingDirs::create);
     if (!root) return fail(root.error());
-    platform::MappedFile old_file;
-    if (auto old_fd = platform::open_file_beneath(*root, rel, O_RDONLY | O_NONBLOCK))
-        old_file = platform::MappedFile::open_fd(old_fd->get());
-    const std::span<const unsigned char> old = old_file.bytes();
-    const ChunkIndex local = chunk_index(old);
+    src.root = std::move(*root);
+    std::uint64_t size = 0;
+    if (auto old_fd = platform::open_file_beneath(src.root, src.rel, O_RDONLY | O_NONBLOCK)) {
+        struct stat st{};
+        if (::fstat(old_fd->get(), &st) == 0 && S_ISREG(st.st_mode)) {
+            size = static_cast<std::uint64_t>(st.st_size);
+            src.old_fd = std::move(*old_fd);
+        }
+    }
+    // The plan's index stands for this copy when it was made from one of the
+    // same size; one changed in between in place is caught by the digest check.
+    if (planned != nullptr && planned->size == size) {
+        src.local = planned->index;
+    } else {
+        if (src.old_fd) src.old = platform::MappedFile::open_fd(src.old_fd.get());
+        src.local = chunk_index(src.old.bytes());
+    }
+    return src;
+}
 
-    const ChunkMapHandle map = make_chunk_map();
-    if (auto got = fetch(missing_chunks(file.chunks, local), map); !got) return got;
-    const std::lock_guard lock(map->mutex);
+std::vector<ChunkRef> chunks_to_fetch(const PatchFile& file, const RebuildSource& source) {
+    return with_lengths(missing_chunks(file.chunks, source.local), file);
+}
 
-    auto entry = platform::entry_beneath(*root, rel, platform::MissingDirs::create);
+Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile& file, const ChunkMap& map) {
+    // A copy that the plan indexed is read chunk by chunk instead of being
+    // mapped: a whole mapped copy would count in full towards the memory of
+    // the run, and unmapping it after the rename costs time of its own.
+    const std::span<const unsigned char> old = source.old.bytes();
+    const bool read_old = old.empty() && source.old_fd && !source.local.empty();
+    if (read_old) ::posix_fadvise(source.old_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<unsigned char> buffer;  // one chunk of the old copy at a time
+    auto entry = platform::entry_beneath(source.root, source.rel, platform::MissingDirs::create);
     if (!entry) return fail(entry.error());
-    const fs::path part = part_path(target);
-    const std::string part_name = part.filename().string();
-    auto created = create_part(*entry, part_name, part);
+    AssembledFile done;
+    done.entry = std::move(*entry);
+    const fs::path part = part_path(source.target);
+    done.part_name = part.filename().string();
+    auto created = create_part(done.entry, done.part_name, part);
     if (!created) return fail(created.error());
-    File out = std::move(*created);
+    done.out = std::move(*created);
+    std::FILE* out = done.out.get();
 
     Sha256Stream sha;
     for (const ChunkRef& c : file.chunks) {
         std::span<const unsigned char> bytes;
-        if (const auto it = local.find(c.h); it != local.end())
-            bytes = old.subspan(it->second.offset, it->second.length);
-        else if (const auto got = map->chunks.find(c.h); got != map->chunks.end())
+        bool found = false;
+        if (const auto it = source.local.find(c.h); it != source.local.end()) {
+            const ChunkLoc at = it->second;
+            if (read_old) {
+                if (buffer.size() < at.length) buffer.resize(at.length);
+                auto got = read_at(source.old_fd.get(), buffer.data(), at.length, at.offset);
+                if (!got) return fail(got.error());
+                // A copy shorter than the plan saw holds the chunk no more.
+                found = *got == at.length;
+                bytes = std::span(buffer.data(), at.length);
+            } else if (at.offset + at.length <= old.size()) {
+                found = true;
+                bytes = old.subspan(at.offset, at.length);
+            }
+        }
+        if (!found) {
+            const auto got = map.chunks.find(c.h);
+            if (got == map.chunks.end()) return fail(fmt::format("parça eksik kaldı: {}", c.h));
             bytes = got->second;
-        else
-            return fail(fmt::format("parça eksik kaldı: {}", c.h));
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) return fail(system_error(errno));
+        }
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return fail(system_error(errno));
         sha.update(bytes);
     }
-    if (std::fflush(out.get()) != 0) return fail(system_error(errno));
-    // On the disk before it takes the target's place and state.json records
-    // it: after a power cut a recorded file could otherwise be empty or zeros.
-    if (::fdatasync(fileno(out.get())) != 0) return fail(system_error(errno));
-    if (std::fclose(out.release()) != 0) return fail(system_error(errno));
+    if (std::fflush(out) != 0) return fail(system_error(errno));
 
     const std::string digest = sha.hex();
     if (digest != file.sha256) {
-        ::unlinkat(entry->dir.get(), part_name.c_str(), 0);
+        done.out.reset();
+        ::unlinkat(done.entry.dir.get(), done.part_name.c_str(), 0);
         return fail(fmt::format("{} birleştirmeden sonra hatalı (beklenen {}, çıkan {})", file.path, file.sha256,
                                 digest));
     }
+    return done;
+}
+
+Status install_file(AssembledFile f, const PatchFile& file) {
+    // On the disk before it takes the target's place and state.json records
+    // it: after a power cut a recorded file could otherwise be empty or zeros.
+    if (::fdatasync(fileno(f.out.get())) != 0) return fail(system_error(errno));
+    if (std::fclose(f.out.release()) != 0) return fail(system_error(errno));
 
     // The rename replaces the target's name in one step (a link there is
     // replaced, not followed); removing the target first would let a kill
     // in between throw away the verified file.
     struct stat st{};
-    if (::fstatat(entry->dir.get(), entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    if (::fstatat(f.entry.dir.get(), f.entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
         return fail(directory_error(file.path));
-    if (::renameat(entry->dir.get(), part_name.c_str(), entry->dir.get(), entry->name.c_str()) != 0)
+    if (::renameat(f.entry.dir.get(), f.part_name.c_str(), f.entry.dir.get(), f.entry.name.c_str()) != 0)
         return fail(system_error(errno));
+    return {};
+}
+
+Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {
+    auto source = open_rebuild_source(client_dir, file);
+    if (!source) return fail(source.error());
+
+    const ChunkMapHandle map = make_chunk_map();
+    if (auto got = fetch(missing_chunks(file.chunks, source->local), map); !got) return got;
+    const std::lock_guard lock(map->mutex);
+
+    auto assembled = assemble_file(*source, file, *map);
+    if (!assembled) return fail(assembled.error());
+    if (auto installed = install_file(std::move(*assembled), file); !installed) return installed;
     state.files.insert_or_assign(file.path, file.sha256);
     return {};
 }

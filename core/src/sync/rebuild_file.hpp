@@ -3,18 +3,25 @@
 // from there, the rest is downloaded; the new content is written beside the
 // target, checked against the manifest's digest and only then moved in place.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "sync/chunk_download.hpp"
+#include "chunk/chunk_index.hpp"
 #include "chunk/chunk_map.hpp"
 #include "base/error.hpp"
 #include "lib/manifest.hpp"
 #include "lib/state.hpp"
+#include "platform/beneath.hpp"
+#include "platform/mapped_file.hpp"
+#include "platform/unique_fd.hpp"
 #include "base/progress.hpp"
 #include "sync/sync_client.hpp"
+#include "sync/update_plan.hpp"
 
 namespace tarvex {
 
@@ -25,17 +32,62 @@ using FetchChunks = std::function<Status(std::vector<std::string> hashes, const 
 // without one gains ".tmp.part".
 std::filesystem::path part_path(const std::filesystem::path& target);
 
+// The steps of one rebuild, for the update run, which overlaps the writing of
+// one file with the next file's downloads and flushes on workers.
+
+// Where a file is rebuilt and what its current copy holds: the copy is
+// opened through folders opened beneath the client folder (no link
+// followed), and its chunks are those of `planned` when that index was made
+// from a copy of the same size, or indexed here. A copy that was not indexed
+// here is not mapped: its assembly reads it chunk by chunk.
+struct RebuildSource {
+    platform::BeneathRoot root;
+    std::filesystem::path rel;
+    std::filesystem::path target;
+    platform::UniqueFd old_fd;
+    platform::MappedFile old;  // only when indexed here
+    ChunkIndex local;
+};
+
+Result<RebuildSource> open_rebuild_source(const std::filesystem::path& client_dir, const PatchFile& file,
+                                          const LocalCopy* planned = nullptr);
+
+// The chunks of `file` that the source lacks, in list order, each once, with
+// their lengths.
+std::vector<ChunkRef> chunks_to_fetch(const PatchFile& file, const RebuildSource& source);
+
+using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// A verified temporary file, written and closed for writing by the process
+// but not yet flushed to the disk nor moved in place.
+struct AssembledFile {
+    platform::BeneathEntry entry;
+    std::string part_name;
+    FileHandle out{nullptr, &std::fclose};
+};
+
+// Writes the new content beside the target while hashing it and checks it
+// against the manifest's digest (a bad result is removed).
+Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile& file, const ChunkMap& map);
+
+// Flushes the file to the disk and only then renames it over the target.
+Status install_file(AssembledFile assembled, const PatchFile& file);
+
 // On success the target holds the manifest's content and state.files maps
 // file.path to file.sha256.
 Status rebuild_file(const FetchChunks& fetch, const std::filesystem::path& client_dir, const PatchFile& file,
                     State& state);
+
+// The listed hashes with their lengths from `file`'s chunk list.
+std::vector<ChunkRef> with_lengths(std::vector<std::string> hashes, const PatchFile& file);
 
 // The update run's form: missing chunks come from the update server.
 inline Status rebuild_file(const SyncClient& client, const std::filesystem::path& client_dir, const PatchFile& file,
                            State& state, const DownloadCounter& counter, std::uint64_t total,
                            const ProgressFn& progress) {
     const FetchChunks fetch = [&](std::vector<std::string> hashes, const ChunkMapHandle& map) {
-        return download_chunks(client, std::move(hashes), map, counter, progress, file.path, total);
+        return download_chunks(client, with_lengths(std::move(hashes), file), map, counter, progress, file.path,
+                               total);
     };
     return rebuild_file(fetch, client_dir, file, state);
 }

@@ -4,10 +4,14 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/hex.hpp"
 #include "base/sha256_stream.hpp"
+#include "base/parallel.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "sync/manifest_fetch.hpp"
@@ -42,15 +46,38 @@ Result<std::uint64_t> Launcher::repair(const ProgressFn& progress) {
 
     const std::filesystem::path client_dir = paths.client_dir();
     const std::uint64_t n = manifest.patch.size();
+    // The files are hashed on several cores ahead of the reports, which this
+    // thread still makes one by one, in manifest order, as each verdict comes.
+    std::vector<char> sound(n, 0), decided(n, 0);
+    std::mutex mutex;
+    std::condition_variable verdict;
+    std::jthread checker([&] {
+        parallel_for(n, [&](std::size_t i) {
+            const bool ok = manifest.patch[i].verify(client_dir);
+            {
+                std::lock_guard lock(mutex);
+                sound[i] = ok;
+                decided[i] = 1;
+            }
+            verdict.notify_all();
+        });
+    });
     std::uint64_t bad = 0;
     for (std::uint64_t i = 0; i < n; ++i) {
         const PatchFile& file = manifest.patch[i];
         progress({"patch", fmt::format("Denetleniyor: {}", file.path), i, n});
-        if (!file.verify(client_dir)) {
+        bool ok = false;
+        {
+            std::unique_lock lock(mutex);
+            verdict.wait(lock, [&] { return decided[i] != 0; });
+            ok = sound[i] != 0;
+        }
+        if (!ok) {
             state.files.erase(file.path);
             ++bad;
         }
     }
+    checker.join();
     state.base_from.clear();
     if (auto saved = save(); !saved) return fail(saved.error());
     if (auto synced = sync(progress); !synced) return fail(synced.error());

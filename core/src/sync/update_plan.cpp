@@ -5,6 +5,8 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "chunk/chunk_sizes.hpp"
+#include "base/parallel.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 
@@ -44,25 +46,61 @@ std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, con
     return out;
 }
 
-UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state) {
-    UpdatePlan plan;
-    std::unordered_set<std::string> counted;
+IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir,
+                                const State& state) {
+    IndexedPlan out;
+    std::vector<const PatchFile*> planned;
     const auto root = platform::open_root(client_dir);
     for (const PatchFile& file : manifest.patch) {
         const auto local = join_manifest_path(client_dir, file.path);
         if (is_current(root ? &*root : nullptr, local, client_dir, file, state)) continue;
-        plan.files.push_back(file.path);
-        const ChunkIndex index = chunk_index(read_local_copy(local).bytes());
-        for (const ChunkRef& c : file.chunks) {
-            if (index.contains(c.h))
-                plan.local_bytes += c.n;
+        out.plan.files.push_back(file.path);
+        planned.push_back(&file);
+    }
+
+    // Small files (a few chunks at most) are indexed side by side, one core
+    // each; a large one is then hashed on every core by itself.
+    out.copies.resize(planned.size());
+    std::vector<char> large(planned.size(), 0);
+    parallel_for(planned.size(), [&](std::size_t i) {
+        const auto local = join_manifest_path(client_dir, planned[i]->path);
+        std::error_code ec;
+        // Not mapped here when large: a mapping is read in whole at once.
+        if (const auto size = std::filesystem::file_size(local, ec); !ec && size > CHUNK_MAX_SIZE) {
+            large[i] = 1;
+            return;
+        }
+        const auto copy = read_local_copy(local);
+        if (copy.bytes().size() > CHUNK_MAX_SIZE) {
+            large[i] = 1;
+        } else {
+            out.copies[i].index = chunk_index(copy.bytes(), 1);
+            out.copies[i].size = copy.bytes().size();
+        }
+    });
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        if (!large[i]) continue;
+        const auto copy = read_local_copy(join_manifest_path(client_dir, planned[i]->path));
+        out.copies[i].index = chunk_index(copy.bytes());
+        out.copies[i].size = copy.bytes().size();
+    }
+
+    std::unordered_set<std::string> counted;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        for (const ChunkRef& c : planned[i]->chunks) {
+            if (out.copies[i].index.contains(c.h))
+                out.plan.local_bytes += c.n;
             else if (counted.insert(c.h).second) {
-                ++plan.chunks;
-                plan.download_bytes += c.z != 0 ? c.z : c.n;
+                ++out.plan.chunks;
+                out.plan.download_bytes += c.z != 0 ? c.z : c.n;
             }
         }
     }
-    return plan;
+    return out;
+}
+
+UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state) {
+    return plan_update_indexed(manifest, client_dir, state).plan;
 }
 
 }  // namespace tarvex

@@ -22,7 +22,24 @@ struct UpdatePlan {
 };
 
 // Reads files only; cannot fail: a file that cannot be examined is rebuilt.
+// The planned files are indexed on several cores.
 UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state);
+
+// The plan with what it read: the chunk index of each planned file's current
+// copy, in the order of plan.files, so that a rebuild need not read and
+// index the file again.
+struct LocalCopy {
+    ChunkIndex index;
+    std::uint64_t size = 0;  // of the copy that was indexed
+};
+
+struct IndexedPlan {
+    UpdatePlan plan;
+    std::vector<LocalCopy> copies;
+};
+
+IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir,
+                                const State& state);
 
 // The hashes of `chunks` that `local` lacks, in list order, each once.
 std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local);

@@ -1,7 +1,11 @@
 #include "sync/update_run.hpp"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <system_error>
 
 #include "lib/launcher.hpp"
@@ -17,6 +21,7 @@
 #include "sync/manifest_fetch.hpp"
 #include "sync/patch_mode.hpp"
 #include "sync/rebuild_file.hpp"
+#include "sync/rebuild_pipeline.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/update_plan.hpp"
 
@@ -48,6 +53,78 @@ bool forget_uninstalled_files(State& state, const Manifest& manifest, const std:
 Status forget_planned_files(State& state, const UpdatePlan& plan, const std::filesystem::path& state_path) {
     for (const std::string& path : plan.files) state.files.erase(path);
     return save_state(state, state_path);
+}
+
+
+// The first PatchFile of the manifest for each path.
+std::unordered_map<std::string_view, const PatchFile*> files_by_path(const Manifest& manifest) {
+    std::unordered_map<std::string_view, const PatchFile*> out;
+    out.reserve(manifest.patch.size());
+    for (const PatchFile& f : manifest.patch) out.emplace(f.path, &f);
+    return out;
+}
+
+// Decoded bytes that the chunks missing from `copy` add up to.
+std::uint64_t download_weight(const PatchFile& file, const LocalCopy& copy) {
+    std::uint64_t n = 0;
+    std::unordered_set<std::string_view> seen;
+    for (const ChunkRef& c : file.chunks)
+        if (!copy.index.contains(c.h) && seen.insert(c.h).second) n += c.n;
+    return n;
+}
+
+// Rebuilds the planned files in order. The chunks of one file are downloaded
+// while the file before it is written and verified on the pipeline's
+// assembly thread and flushed on its workers; downloads never overlap, so no
+// more than six chunk requests are ever in flight and the requests and
+// reports come in the same order as one file after another. A file is
+// recorded only once it is flushed and in place; the first failure in plan
+// order ends the run after the files before it are finished and recorded.
+Status rebuild_planned_files(const SyncClient& client, const std::filesystem::path& client_dir,
+                             const Manifest& manifest, const IndexedPlan& indexed, State& state,
+                             const DownloadCounter& counter, std::uint64_t total, const ProgressFn& progress) {
+    const auto by_path = files_by_path(manifest);
+    const std::vector<std::string>& planned = indexed.plan.files;
+    std::vector<const PatchFile*> files(planned.size());
+    std::vector<RebuildPipeline::Weight> weights(planned.size());
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const auto it = by_path.find(planned[i]);
+        if (it == by_path.end()) fatal(fmt::format("planlanan dosya manifestte yok: {}", planned[i]));
+        files[i] = it->second;
+        weights[i] = {download_weight(*files[i], indexed.copies[i]), indexed.copies[i].size};
+        largest = std::max(largest, files[i]->size + weights[i].downloads);
+    }
+    // What one file alone needs (its new size and its downloads), with room
+    // for the next file's downloads where they are small beside it.
+    RebuildPipeline pipeline(largest + largest / 8);
+    std::unordered_set<std::filesystem::path> handed;
+    for (std::size_t i = 0; i < planned.size() && !pipeline.failed(); ++i) {
+        const PatchFile& file = *files[i];
+        const std::filesystem::path target = join_manifest_path(client_dir, file.path);
+        // A path planned twice is rebuilt again from the first result, as
+        // one after another would: its copy must be read after that is in place.
+        const bool again = !handed.insert(target).second;
+        if (again) pipeline.drain();
+        pipeline.wait_for_room(weights[i]);
+        if (pipeline.failed()) break;
+        auto source = open_rebuild_source(client_dir, file, again ? nullptr : &indexed.copies[i]);
+        if (!source) {
+            pipeline.fail_file(i, std::move(source.error()));
+            break;
+        }
+        const ChunkMapHandle map = make_chunk_map();
+        if (auto got = download_chunks(client, chunks_to_fetch(file, *source), map, counter, progress, file.path, total);
+            !got) {
+            pipeline.fail_file(i, std::move(got.error()));
+            break;
+        }
+        pipeline.assemble(i, file, std::move(*source), map, weights[i]);
+    }
+    RebuildPipeline::Outcome outcome = pipeline.finish();
+    for (std::size_t i : outcome.installed) state.files.insert_or_assign(files[i]->path, files[i]->sha256);
+    if (outcome.error) return fail(std::move(*outcome.error));
+    return {};
 }
 
 }  // namespace
@@ -93,7 +170,8 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
 
     remove_map1_files(client_dir);
 
-    const UpdatePlan plan = plan_update(manifest, client_dir, state);
+    IndexedPlan indexed = plan_update_indexed(manifest, client_dir, state);
+    const UpdatePlan& plan = indexed.plan;
     if (plan.files.empty()) {
         progress({"patch", "Dosyalar güncel", 1, 1});
     } else {
@@ -106,17 +184,9 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
             return fail(forgotten.error());
         const std::uint64_t total = plan.download_bytes == 0 ? 1 : plan.download_bytes;
         const DownloadCounter counter = make_download_counter();
-        for (const std::string& path : plan.files) {
-            const PatchFile* file = nullptr;
-            for (const PatchFile& f : manifest.patch)
-                if (f.path == path) {
-                    file = &f;
-                    break;
-                }
-            if (file == nullptr) fatal(fmt::format("planlanan dosya manifestte yok: {}", path));
-            if (auto rebuilt = rebuild_file(client, client_dir, *file, state, counter, total, progress); !rebuilt)
-                return fail(rebuilt.error());
-        }
+        if (auto rebuilt = rebuild_planned_files(client, client_dir, manifest, indexed, state, counter, total, progress);
+            !rebuilt)
+            return fail(rebuilt.error());
         progress({"patch", fmt::format("{} dosya güncellendi", plan.files.size()), total, total});
     }
 

@@ -1,0 +1,183 @@
+// The update run's rebuild pipeline with its two steps replaced: a file is
+// installed only after its flush succeeded, a flush failure is the run's
+// error, the earliest file's failure wins as if the files went one after
+// another, nothing after a failed file is written, and the memory budget
+// holds the next file back until the current one is assembled.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sync/rebuild_pipeline.hpp"
+
+using namespace tarvex;
+
+namespace {
+
+struct Files {
+    std::vector<PatchFile> list;
+    explicit Files(std::vector<std::string> names) {
+        for (auto& n : names) list.push_back(PatchFile{n, 0, "", {}});
+    }
+};
+
+struct Calls {
+    std::mutex m;
+    std::vector<std::string> assembled, installed;
+    void add(std::vector<std::string>& v, const std::string& s) {
+        std::lock_guard lock(m);
+        v.push_back(s);
+    }
+};
+
+// Hands every file over in order, as the run does.
+RebuildPipeline::Outcome run(RebuildPipeline& p, const Files& files) {
+    for (std::size_t i = 0; i < files.list.size() && !p.failed(); ++i) {
+        p.wait_for_room({10, 0});
+        p.assemble(i, files.list[i], RebuildSource{}, make_chunk_map(), {10, 0});
+    }
+    return p.finish();
+}
+
+}  // namespace
+
+TEST(RebuildPipeline, EveryFileIsInstalledAfterItsAssembly) {
+    const Files files({"a", "b", "c", "d", "e"});
+    Calls calls;
+    std::atomic<bool> out_of_order{false};
+    RebuildSteps steps;
+    steps.assemble = [&](const RebuildSource&, const PatchFile& f, const ChunkMap&) -> Result<AssembledFile> {
+        calls.add(calls.assembled, f.path);
+        return AssembledFile{};
+    };
+    steps.install = [&](AssembledFile, const PatchFile& f) -> Status {
+        {
+            std::lock_guard lock(calls.m);
+            if (std::find(calls.assembled.begin(), calls.assembled.end(), f.path) == calls.assembled.end())
+                out_of_order = true;
+        }
+        calls.add(calls.installed, f.path);
+        return {};
+    };
+    RebuildPipeline p(1000, 3, steps);
+    const auto outcome = run(p, files);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.installed, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(calls.assembled, (std::vector<std::string>{"a", "b", "c", "d", "e"}));  // one at a time, in order
+    EXPECT_EQ(calls.installed.size(), 5u);  // finish() joined every flush
+    EXPECT_FALSE(out_of_order);
+}
+
+TEST(RebuildPipeline, AFlushFailureIsTheRunsErrorAndItsFileIsNotInstalled) {
+    const Files files({"a", "b", "c"});
+    RebuildSteps steps;
+    steps.assemble = [](const RebuildSource&, const PatchFile&, const ChunkMap&) -> Result<AssembledFile> {
+        return AssembledFile{};
+    };
+    steps.install = [](AssembledFile, const PatchFile& f) -> Status {
+        if (f.path == "b") return fail("No space left on device");
+        return {};
+    };
+    RebuildPipeline p(1000, 2, steps);
+    const auto outcome = run(p, files);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->message, "No space left on device");
+    EXPECT_EQ(std::count(outcome.installed.begin(), outcome.installed.end(), 0u), 1);
+    EXPECT_EQ(std::count(outcome.installed.begin(), outcome.installed.end(), 1u), 0);
+}
+
+TEST(RebuildPipeline, TheEarliestFilesFailureWinsAndNothingAfterAFailedFileIsWritten) {
+    const Files files({"a", "b", "c", "d"});
+    Calls calls;
+    std::promise<void> c_failed;
+    RebuildSteps steps;
+    steps.assemble = [&](const RebuildSource&, const PatchFile& f, const ChunkMap&) -> Result<AssembledFile> {
+        calls.add(calls.assembled, f.path);
+        if (f.path == "c") {
+            c_failed.set_value();
+            return fail("c birleştirmeden sonra hatalı");
+        }
+        return AssembledFile{};
+    };
+    steps.install = [&](AssembledFile, const PatchFile& f) -> Status {
+        // b's flush ends after c's assembly has failed, and fails itself.
+        if (f.path == "b") {
+            c_failed.get_future().wait();
+            return fail("Input/output error");
+        }
+        calls.add(calls.installed, f.path);
+        return {};
+    };
+    RebuildPipeline p(1000, 2, steps);
+    const auto outcome = run(p, files);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->message, "Input/output error");  // b comes before c
+    EXPECT_EQ(outcome.installed, (std::vector<std::size_t>{0}));
+    // d, after the failed c, was never written.
+    EXPECT_EQ(calls.assembled, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(RebuildPipeline, ARunStepsFailureEndsItAfterTheFilesBeforeIt) {
+    const Files files({"a", "b"});
+    RebuildSteps steps;
+    steps.assemble = [](const RebuildSource&, const PatchFile&, const ChunkMap&) -> Result<AssembledFile> {
+        return AssembledFile{};
+    };
+    steps.install = [](AssembledFile, const PatchFile&) -> Status { return {}; };
+    RebuildPipeline p(1000, 1, steps);
+    p.wait_for_room({10, 0});
+    p.assemble(0, files.list[0], RebuildSource{}, make_chunk_map(), {10, 0});
+    p.wait_for_room({10, 0});
+    p.fail_file(1, Error("indirilemedi: x"));
+    EXPECT_TRUE(p.failed());
+    const auto outcome = p.finish();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->message, "indirilemedi: x");
+    EXPECT_EQ(outcome.installed, (std::vector<std::size_t>{0}));
+}
+
+TEST(RebuildPipeline, TheBudgetHoldsTheNextFileUntilTheCurrentOneIsAssembled) {
+    const Files files({"a", "b"});
+    std::atomic<bool> second_waiting{false}, second_in{false}, in_during_assembly{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    RebuildSteps steps;
+    steps.assemble = [&](const RebuildSource&, const PatchFile& f, const ChunkMap&) -> Result<AssembledFile> {
+        if (f.path == "a") {
+            released.wait();
+            // The second file must still be waiting for room.
+            in_during_assembly = second_in.load();
+        }
+        return AssembledFile{};
+    };
+    steps.install = [](AssembledFile, const PatchFile&) -> Status { return {}; };
+    // A copy of 80 read while assembling and 30 of downloads: the next file's
+    // 30 of downloads do not fit beside them in 120.
+    RebuildPipeline p(120, 1, steps);
+    p.wait_for_room({30, 80});  // nothing held: always fits
+    p.assemble(0, files.list[0], RebuildSource{}, make_chunk_map(), {30, 80});
+    std::thread second([&] {
+        second_waiting = true;
+        p.wait_for_room({30, 0});
+        second_in = true;
+        p.assemble(1, files.list[1], RebuildSource{}, make_chunk_map(), {30, 0});
+    });
+    while (!second_waiting) std::this_thread::yield();
+    release.set_value();
+    second.join();
+    const auto outcome = p.finish();
+    EXPECT_FALSE(outcome.error);
+    EXPECT_FALSE(in_during_assembly);
+    EXPECT_EQ(outcome.installed, (std::vector<std::size_t>{0, 1}));
+    // Small downloads fit beside the copy being read.
+    RebuildPipeline q(120, 1, steps);
+    q.wait_for_room({10, 80});
+    q.wait_for_room({10, 70});
+    q.wait_for_room({10, 0});
+    EXPECT_FALSE(q.failed());
+    q.finish();
+}
