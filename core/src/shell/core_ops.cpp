@@ -22,13 +22,6 @@ void bad_args(OpCall& call, const char* key) {
     call.reject("invalid args `" + std::string(key) + "` for command `" + call.name + "`");
 }
 
-std::string semver_text(const SemVer& v) {
-    std::string s = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
-    if (!v.pre.empty()) s += "-" + v.pre;
-    if (!v.build.empty()) s += "+" + v.build;
-    return s;
-}
-
 int scale_of(ShellSurface& s) { return platform::scale_factor(*s.window); }
 
 }  // namespace
@@ -119,7 +112,7 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
         if (auto state = weak.lock()) call.resolve(state->context.config.product_name);
     };
     ops["app|version"] = [weak](ShellSurface&, OpCall call) {
-        if (auto state = weak.lock()) call.resolve(semver_text(state->context.config.version));
+        if (auto state = weak.lock()) call.resolve(state->context.config.version.to_string());
     };
     ops["app|identifier"] = [weak](ShellSurface&, OpCall call) {
         if (auto state = weak.lock()) call.resolve(state->context.config.identifier);
