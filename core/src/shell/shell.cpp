@@ -123,11 +123,12 @@ void on_message(const SurfaceLink& link, std::string text, platform::WebReply re
 // the launcher's commands in the player's browser, never inside the window.
 bool may_navigate(std::string_view uri) { return is_local_uri(uri) || uri == "about:blank" || uri == "about:srcdoc"; }
 
+// The surface belongs to the state: once that is gone, so is the surface.
 void on_closed(const SurfaceLink& link) {
+    auto state = link.state.lock();
+    if (!state) return;
     link.surface->window = nullptr;
-    if (auto state = link.state.lock()) {
-        if (--state->open_windows == 0) platform::quit_main_loop(*state->loop);
-    }
+    if (--state->open_windows == 0) platform::quit_main_loop(*state->loop);
 }
 
 platform::WebIcon web_icon(const WindowIcon& icon) { return {icon.width, icon.height, icon.rgba}; }
