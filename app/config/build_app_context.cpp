@@ -73,7 +73,7 @@ Result<webview::AppConfig> parse_app_config(std::string_view text) {
         webview::AppConfig c;
         c.product_name = j.at("productName").get<std::string>();
         c.version_text = j.at("version").get<std::string>();
-        auto v = webview::parse_semver(c.version_text);
+        auto v = SemVer::parse(c.version_text, SemVerRule::pre_release_leading_zeros);
         if (!v) return fail("sürüm okunamadı: " + c.version_text);
         c.version = *v;
         c.identifier = j.at("identifier").get<std::string>();

@@ -2,6 +2,8 @@
 // The window application's context: the compiled-in configuration and
 // capability, the package information, the front end, the window icon and
 // the shell's page scripts.
+#include <string_view>
+
 #include "base/error.hpp"
 #include "shell/app_context.hpp"
 

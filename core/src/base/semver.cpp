@@ -4,7 +4,7 @@
 #include <charconv>
 #include <fmt/format.h>
 
-namespace tarvex::platform {
+namespace tarvex {
 
 namespace {
 
@@ -31,13 +31,13 @@ bool read_number(std::string_view s, std::uint64_t& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool split_identifiers(std::string_view s, bool prerelease, std::vector<std::string>& out) {
+bool split_identifiers(std::string_view s, bool canonical_numbers, std::vector<std::string>& out) {
     while (true) {
         const auto dot = s.find('.');
         const std::string_view part = s.substr(0, dot);
         if (!identifier_chars(part)) return false;
         // Numeric pre-release identifiers carry no leading zero.
-        if (prerelease && all_digits(part) && part.size() > 1 && part[0] == '0') return false;
+        if (canonical_numbers && all_digits(part) && part.size() > 1 && part[0] == '0') return false;
         out.emplace_back(part);
         if (dot == std::string_view::npos) return true;
         s.remove_prefix(dot + 1);
@@ -68,7 +68,7 @@ std::string join(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-Result<SemVer> SemVer::parse(std::string_view text) {
+Result<SemVer> SemVer::parse(std::string_view text, SemVerRule rule) {
     auto bad = [&] { return fail(fmt::format("`{}` is not a semantic version", text)); };
     SemVer v;
     std::string_view rest = text;
@@ -77,7 +77,7 @@ Result<SemVer> SemVer::parse(std::string_view text) {
         rest = rest.substr(0, plus);
     }
     if (const auto dash = rest.find('-'); dash != std::string_view::npos) {
-        if (!split_identifiers(rest.substr(dash + 1), true, v.pre)) return bad();
+        if (!split_identifiers(rest.substr(dash + 1), rule == SemVerRule::canonical, v.pre)) return bad();
         rest = rest.substr(0, dash);
     }
     const auto d1 = rest.find('.');
@@ -111,4 +111,4 @@ std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b) {
     return a.pre.size() <=> b.pre.size();
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex

@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace tarvex::webview {
+#include "base/semver.hpp"
 
-struct SemVer {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::string pre;    // without the leading '-'
-    std::string build;  // without the leading '+'
-};
+namespace tarvex::webview {
 
 struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -71,8 +65,5 @@ struct PackageInfo {
     std::string description;
     std::string authors;
 };
-
-// Strict MAJOR.MINOR.PATCH[-pre][+build]; none for anything else.
-std::optional<SemVer> parse_semver(const std::string& text);
 
 }  // namespace tarvex::webview

@@ -3,6 +3,8 @@
 
 #include "shell/core_ops.hpp"
 
+#include "platform/web_window.hpp"
+
 namespace tarvex::webview {
 
 namespace {
@@ -20,24 +22,7 @@ void bad_args(OpCall& call, const char* key) {
     call.reject("invalid args `" + std::string(key) + "` for command `" + call.name + "`");
 }
 
-std::string semver_text(const SemVer& v) {
-    std::string s = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
-    if (!v.pre.empty()) s += "-" + v.pre;
-    if (!v.build.empty()) s += "+" + v.build;
-    return s;
-}
-
-// Asks the server: a press seen earlier may have been released since.
-bool primary_button_held(ShellSurface& s) {
-    GdkWindow* win = gtk_widget_get_window(GTK_WIDGET(s.window));
-    if (!win) return false;
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(win)));
-    GdkModifierType mask{};
-    gdk_window_get_device_position(win, pointer, nullptr, nullptr, &mask);
-    return mask & GDK_BUTTON1_MASK;
-}
-
-int scale_of(ShellSurface& s) { return gtk_widget_get_scale_factor(GTK_WIDGET(s.window)); }
+int scale_of(ShellSurface& s) { return platform::scale_factor(*s.window); }
 
 }  // namespace
 
@@ -78,48 +63,43 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
 
     // The window the call came from.
     ops["window|minimize"] = [](ShellSurface& s, OpCall call) {
-        gtk_window_iconify(s.window);
+        platform::minimize_window(*s.window);
         call.resolve(nullptr);
     };
     ops["window|close"] = [](ShellSurface& s, OpCall call) {
         call.resolve(nullptr);
-        gtk_window_close(s.window);
+        platform::close_window(*s.window);
     };
     ops["window|start_dragging"] = [](ShellSurface& s, OpCall call) {
-        if (!s.pressed || !primary_button_held(s)) return call.reject("no pointer press to drag from");
-        gtk_window_begin_move_drag(s.window, s.press_button, s.press_x_root, s.press_y_root, s.press_time);
+        if (!platform::begin_move_drag(*s.window)) return call.reject("no pointer press to drag from");
         call.resolve(nullptr);
     };
     // Sent by a double press on a drag region; a fixed-size window stays as it is.
     ops["window|internal_toggle_maximize"] = [](ShellSurface& s, OpCall call) {
-        if (gtk_window_get_resizable(s.window)) {
-            if (s.maximized) gtk_window_unmaximize(s.window);
-            else gtk_window_maximize(s.window);
-        }
+        if (platform::is_resizable(*s.window))
+            platform::set_maximized(*s.window, !platform::window_state(*s.window).maximized);
         call.resolve(nullptr);
     };
     ops["window|title"] = [](ShellSurface& s, OpCall call) {
-        const char* t = gtk_window_get_title(s.window);
-        call.resolve(t ? t : "");
+        call.resolve(platform::title(*s.window));
     };
     ops["window|is_decorated"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(static_cast<bool>(gtk_window_get_decorated(s.window)));
+        call.resolve(platform::is_decorated(*s.window));
     };
     ops["window|is_resizable"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(static_cast<bool>(gtk_window_get_resizable(s.window)));
+        call.resolve(platform::is_resizable(*s.window));
     };
-    ops["window|is_minimized"] = [](ShellSurface& s, OpCall call) { call.resolve(s.minimized); };
-    ops["window|is_maximized"] = [](ShellSurface& s, OpCall call) { call.resolve(s.maximized); };
-    ops["window|is_fullscreen"] = [](ShellSurface& s, OpCall call) { call.resolve(s.fullscreen); };
-    ops["window|is_focused"] = [](ShellSurface& s, OpCall call) { call.resolve(s.focused); };
+    ops["window|is_minimized"] = [](ShellSurface& s, OpCall call) { call.resolve(platform::window_state(*s.window).minimized); };
+    ops["window|is_maximized"] = [](ShellSurface& s, OpCall call) { call.resolve(platform::window_state(*s.window).maximized); };
+    ops["window|is_fullscreen"] = [](ShellSurface& s, OpCall call) { call.resolve(platform::window_state(*s.window).fullscreen); };
+    ops["window|is_focused"] = [](ShellSurface& s, OpCall call) { call.resolve(platform::window_state(*s.window).focused); };
     ops["window|is_visible"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(s.window))));
+        call.resolve(platform::is_visible(*s.window));
     };
     ops["window|scale_factor"] = [](ShellSurface& s, OpCall call) { call.resolve(scale_of(s)); };
     ops["window|inner_size"] = [](ShellSurface& s, OpCall call) {
-        GtkAllocation a;
-        gtk_widget_get_allocation(GTK_WIDGET(s.view), &a);
-        call.resolve(json{{"width", a.width * scale_of(s)}, {"height", a.height * scale_of(s)}});
+        const auto [width, height] = platform::view_size(*s.window);
+        call.resolve(json{{"width", width * scale_of(s)}, {"height", height * scale_of(s)}});
     };
     ops["window|list"] = [weak](ShellSurface&, OpCall call) {
         json labels = json::array();
@@ -132,14 +112,13 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
         if (auto state = weak.lock()) call.resolve(state->context.config.product_name);
     };
     ops["app|version"] = [weak](ShellSurface&, OpCall call) {
-        if (auto state = weak.lock()) call.resolve(semver_text(state->context.config.version));
+        if (auto state = weak.lock()) call.resolve(state->context.config.version.to_string());
     };
     ops["app|identifier"] = [weak](ShellSurface&, OpCall call) {
         if (auto state = weak.lock()) call.resolve(state->context.config.identifier);
     };
     ops["app|shell_version"] = [](ShellSurface&, OpCall call) {
-        call.resolve(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-                     "." + std::to_string(webkit_get_micro_version()));
+        call.resolve(platform::web_engine_version());
     };
     ops["app|bundle_type"] = [weak](ShellSurface&, OpCall call) {
         if (auto state = weak.lock()) call.resolve(state->context.config.bundle_kind);

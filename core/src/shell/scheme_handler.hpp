@@ -1,9 +1,8 @@
 #pragma once
 // Serves the embedded front end to the web view under the local origin.
-#include <webkit2/webkit2.h>
-
 #include <string>
 
+#include "platform/web_window.hpp"
 #include "shell/app_context.hpp"
 
 namespace tarvex::webview {
@@ -15,6 +14,6 @@ std::string html_page_policy(const AppContext& context, const std::string& path)
 
 // Answers one request of the local scheme: the decompressed file with its
 // content type, and for an HTML page the security policy header.
-void serve_local_request(const AppContext& context, WebKitURISchemeRequest* request);
+platform::SchemeResponse serve_local_request(const AppContext& context, const platform::SchemeRequest& request);
 
 }  // namespace tarvex::webview

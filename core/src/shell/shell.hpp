@@ -1,8 +1,9 @@
 #pragma once
-// The web-view application shell: one GTK window per configured window, a
-// WebKit view that serves the embedded front end under tarvex://localhost/,
-// the page's global object window.tarvexShell, and the call and event
-// channels between page and native side.
+// The web-view application shell: one window per configured window, its web
+// view serving the embedded front end under tarvex://localhost/, the page's
+// global object window.tarvexShell, and the call and event channels between
+// page and native side. The window system itself is reached only through
+// platform/web_window.hpp and platform/main_thread.hpp.
 //
 // Start-up: a builder collects components (folder dialog, self-update), the
 // set-up hook and the command hook; running it with an application context
@@ -48,8 +49,8 @@ struct RunningShell {
     std::shared_ptr<ShellState> state;
 };
 
-// Initialises GTK and the components and queues the window creation and the
-// set-up hook for the first turn of the default main loop. Tests drive that
+// Opens the display, initialises the components and queues the window
+// creation and the set-up hook for the first turn of the default main loop. Tests drive that
 // loop themselves; a failed window or set-up then still ends the process.
 Result<RunningShell> start_shell(ShellBuilder builder, AppContext context);
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the window's native side uses of the web-view shell: the application
 // handle (events, detached tasks, managed values, process exit) and one page
-// call with its answer. The WebKitGTK shell fills these in; tests fill them
+// call with its answer. The shell (shell.hpp) fills these in; tests fill them
 // with plain callbacks, so the commands can be driven without a window.
 #include <functional>
 #include <memory>

@@ -10,6 +10,8 @@
 #include "shell/app_context.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_surface.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/web_window.hpp"
 
 namespace tarvex::webview {
 
@@ -21,9 +23,9 @@ struct ShellState {
     AppHandle app;
     // This run's secret of the top frame's bridge script (see shell_scripts.cpp).
     std::string bridge_key;
-    WebKitWebContext* web_context = nullptr;
+    platform::WebContext* web_context = nullptr;
     std::vector<std::unique_ptr<ShellSurface>> surfaces;
-    GMainLoop* loop = nullptr;
+    std::shared_ptr<platform::MainLoop> loop;
     int open_windows = 0;
     bool windows_created = false;
 };

@@ -1,31 +1,19 @@
 #pragma once
 // One window of the shell with its web view, and the form in which the
 // shell's own operations ("window|minimize", "dialog|open") are called.
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <functional>
 #include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/web_window.hpp"
+
 namespace tarvex::webview {
 
 struct ShellSurface {
     std::string label;
-    GtkWindow* window = nullptr;
-    WebKitWebView* view = nullptr;
-    bool minimized = false;
-    bool maximized = false;
-    bool fullscreen = false;
-    bool focused = false;
-    // The last primary-button press on the view: a drag starts from it.
-    bool pressed = false;
-    int press_button = 0;
-    int press_x_root = 0;
-    int press_y_root = 0;
-    guint32 press_time = 0;
+    platform::WebWindow* window = nullptr;  // null once the window is gone
 };
 
 // One call of a shell operation, answered once on the main thread.
