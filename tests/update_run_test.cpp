@@ -27,6 +27,7 @@
 #include "platform/path_text.hpp"
 #include "support/update_server.hpp"
 #include "base/progress.hpp"
+#include "sync/repair.hpp"
 #include "sync/update_run.hpp"
 #include "support/temp_folder.hpp"
 
@@ -199,7 +200,7 @@ protected:
                                            {"sha256", met ? sha256_hex(hues) : std::string(64, 'e')}}})}};
     }
 
-    Result<SyncResult> run() { return launcher.sync(recorder.fn()); }
+    Result<SyncResult> run() { return tarvex::sync(launcher, recorder.fn()); }
 
     fs::path client(const std::string& rel) const { return launcher.paths.client_dir() / rel; }
 
@@ -423,7 +424,7 @@ TEST_F(UpdateRun, RepairFindsADamagedFileOfTheRightSize) {
     write_file(client("tiledata.mul"), damaged);  // same size, recorded hash still matches
     server.clear_log();
 
-    auto bad = launcher.repair(recorder.fn());
+    auto bad = tarvex::repair(launcher, recorder.fn());
     ASSERT_TRUE(bad.has_value()) << bad.error().chain();
     EXPECT_EQ(*bad, 1u);
     const auto reports = recorder.take();
@@ -442,7 +443,7 @@ TEST_F(UpdateRun, RepairFindsADamagedFileOfTheRightSize) {
 
     // Everything sound: nothing found, nothing downloaded.
     server.clear_log();
-    auto none = launcher.repair(recorder.fn());
+    auto none = tarvex::repair(launcher, recorder.fn());
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(*none, 0u);
     EXPECT_EQ(chunk_requests(server.log()), 0);
@@ -459,7 +460,7 @@ TEST_F(UpdateRun, RefusesWithoutAFolderOrWithAnIncompleteOne) {
     EXPECT_TRUE(server.log().requests.empty());
 
     // Repair still checks and saves, then fails the same way.
-    auto repaired = launcher.repair(recorder.fn());
+    auto repaired = tarvex::repair(launcher, recorder.fn());
     ASSERT_FALSE(repaired.has_value());
     EXPECT_EQ(repaired.error().message, "Önce UO Mondain's Legacy klasörünü seçin");
     EXPECT_EQ(of_phase(recorder.take(), "patch").size(), 3u);
@@ -499,7 +500,7 @@ TEST_F(UpdateRun, RepairAfterAPatchModeChangeCountsTheWholeNewSet) {
     recorder.take();
     publish({{"generated", "fixture-v"}, {"verdata", verdata_option(true)}});
 
-    auto bad = launcher.repair(recorder.fn());
+    auto bad = tarvex::repair(launcher, recorder.fn());
     ASSERT_TRUE(bad.has_value()) << bad.error().chain();
     EXPECT_EQ(*bad, 1u);
     const auto reports = recorder.take();
@@ -591,7 +592,7 @@ TEST_F(UpdateRun, ALinkIntoTheInstallationStopsTheRunByName) {
         auto result = run();
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().message, want);
-        auto repaired = launcher.repair(recorder.fn());
+        auto repaired = tarvex::repair(launcher, recorder.fn());
         ASSERT_FALSE(repaired.has_value());
         EXPECT_EQ(repaired.error().message, want);
         EXPECT_EQ(snapshot(uo), uo_before);
@@ -648,7 +649,7 @@ TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
     const pid_t child = ::fork();
     if (child == 0) {
         // The process ends the moment the copy has placed its last file.
-        (void)launcher.sync([&](Progress p) {
+        (void)tarvex::sync(launcher, [&](Progress p) {
             if (p.phase == "base" && p.label.empty()) ::_exit(0);
         });
         ::_exit(1);
