@@ -25,6 +25,7 @@
 #include "lib/launcher.hpp"
 #include "lib/state.hpp"
 #include "platform/path_text.hpp"
+#include "support/folder_snapshot.hpp"
 #include "support/update_server.hpp"
 #include "base/progress.hpp"
 #include "sync/repair.hpp"
@@ -57,17 +58,7 @@ void write_file(const fs::path& p, const std::string& data) {
 
 using tarvex::testing::read_text;
 
-// Every entry below `root`: files by content hash, links by target, folders.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink()) out[rel] = "link " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory()) out[rel] = "dir";
-        else out[rel] = sha256_hex(read_text(it->path()));
-    }
-    return out;
-}
+using tarvex::testing::folder_snapshot;
 
 ino_t inode_of(const fs::path& p) {
     struct stat st{};
@@ -163,7 +154,7 @@ protected:
         // Legal names on Linux that a manifest path could not name.
         write_file(uo / "odd:name.mul", "colon");
         write_file(uo / "back\\slash.mul", "backslash");
-        uo_before = snapshot(uo);
+        uo_before = folder_snapshot(uo);
 
         // The shard's art.mul differs from the player's in one place, so most
         // of its chunks come from the linked base file.
@@ -183,7 +174,7 @@ protected:
     }
 
     void TearDown() override {
-        EXPECT_EQ(snapshot(uo), uo_before) << "the Ultima Online folder was changed";
+        EXPECT_EQ(folder_snapshot(uo), uo_before) << "the Ultima Online folder was changed";
         EXPECT_FALSE(recorder.overlapped) << "progress calls overlapped";
     }
 
@@ -521,7 +512,7 @@ TEST_F(UpdateRun, ANewFolderNeverStandsInForAMissingPatchFile) {
     const fs::path other = tmp.path / "Other UO";
     fs::copy(uo, other, fs::copy_options::recursive);
     write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 902));
-    const auto other_before = snapshot(other);
+    const auto other_before = folder_snapshot(other);
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
 
@@ -529,7 +520,7 @@ TEST_F(UpdateRun, ANewFolderNeverStandsInForAMissingPatchFile) {
     ASSERT_TRUE(result.has_value()) << result.error().chain();
     EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), sha256_hex(read_text(src / "tiledata.mul")));
     EXPECT_FALSE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
-    EXPECT_EQ(snapshot(other), other_before);
+    EXPECT_EQ(folder_snapshot(other), other_before);
 }
 
 TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
@@ -540,7 +531,7 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     const fs::path other = tmp.path / "Other UO";
     fs::copy(uo, other, fs::copy_options::recursive);
     write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 903));
-    const auto other_before = snapshot(other);
+    const auto other_before = folder_snapshot(other);
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
 
@@ -560,7 +551,7 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     auto result = run();
     ASSERT_TRUE(result.has_value()) << result.error().chain();
     EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), sha256_hex(read_text(src / "tiledata.mul")));
-    EXPECT_EQ(snapshot(other), other_before);
+    EXPECT_EQ(folder_snapshot(other), other_before);
 }
 
 // A link planted in the client folder, or in place of it, that points into
@@ -595,7 +586,7 @@ TEST_F(UpdateRun, ALinkIntoTheInstallationStopsTheRunByName) {
         auto repaired = tarvex::repair(launcher, recorder.fn());
         ASSERT_FALSE(repaired.has_value());
         EXPECT_EQ(repaired.error().message, want);
-        EXPECT_EQ(snapshot(uo), uo_before);
+        EXPECT_EQ(folder_snapshot(uo), uo_before);
         EXPECT_TRUE(fs::is_symlink(c.link));
     }
 }
@@ -642,7 +633,7 @@ TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
     const fs::path other = tmp.path / "Other UO";
     fs::copy(uo, other, fs::copy_options::recursive);
     write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 904));
-    const auto other_before = snapshot(other);
+    const auto other_before = folder_snapshot(other);
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
 
@@ -664,7 +655,7 @@ TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
     auto result = run();
     ASSERT_TRUE(result.has_value()) << result.error().chain();
     EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), manifest["patch"][2]["sha256"]);
-    EXPECT_EQ(snapshot(other), other_before);
+    EXPECT_EQ(folder_snapshot(other), other_before);
 }
 
 TEST_F(UpdateRun, TheClientFolderChosenAsTheInstallationStaysCurrent) {
