@@ -1,12 +1,12 @@
 #include "sync/chunk_download.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
-#include <list>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "chunk/chunk_decoder.hpp"
 #include "chunk/chunk_path.hpp"
@@ -17,8 +17,6 @@ namespace tarvex {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char* const UNDECODABLE = "parça açılamadı";  // as the decoder says it
 
 // One chunk fetch: its attempts, and the body decoded as it arrives so that
@@ -27,19 +25,14 @@ struct Fetch {
     std::string hash;
     std::size_t length = 0;  // the manifest's length of the chunk; 0 when not known
     GetAttempts tries;
-    CURL* easy = nullptr;
+    platform::HttpRequest request;
     ChunkDecoder decoder;
-    char errbuf[CURL_ERROR_SIZE] = {};
     std::uint64_t received = 0;  // compressed bytes of this attempt
-    bool pausing = false;
-    Clock::time_point resume_at;
+    bool started = false;
 
     Fetch() = default;
     Fetch(const Fetch&) = delete;
     Fetch& operator=(const Fetch&) = delete;
-    ~Fetch() {
-        if (easy) curl_easy_cleanup(easy);
-    }
 
     void reset_body() {
         received = 0;
@@ -47,17 +40,10 @@ struct Fetch {
     }
 
     // Returns false when the body must not be read further.
-    bool take(const unsigned char* data, std::size_t n) {
-        received += n;
-        return decoder.take(data, n);
-    }
-
-    static size_t write(char* data, size_t, size_t n, void* self) {
-        auto* f = static_cast<Fetch*>(self);
-        long status = 0;
-        curl_easy_getinfo(f->easy, CURLINFO_RESPONSE_CODE, &status);
-        if (!status_ok(status)) return CURL_WRITEFUNC_ERROR;  // such a body is not read
-        return f->take(reinterpret_cast<const unsigned char*>(data), n) ? n : CURL_WRITEFUNC_ERROR;
+    bool take(long status, std::span<const unsigned char> piece) {
+        if (!status_ok(status)) return false;  // such a body is not read
+        received += piece.size();
+        return decoder.take(piece.data(), piece.size());
     }
 };
 
@@ -74,51 +60,43 @@ struct Batch {
     const std::string& label;
     std::uint64_t total;
 
-    CURLM* multi = curl_multi_init();
-    std::list<Fetch> active;  // started and not yet ended, running or pausing
+    std::vector<ChunkRef>& chunks;
+    std::vector<std::unique_ptr<Fetch>> fetches;  // by job; present while the fetch runs
     std::optional<Error> first_failure;
 
-    Batch(const SyncClient& c, const ChunkMapHandle& m, const DownloadCounter& k, const ProgressFn& p,
-          const std::string& l, std::uint64_t t)
-        : client(c), map(m), counter(k), progress(p), label(l), total(t) {
-        if (!multi) fatal("http istemcisi kurulamadı");
-    }
-    ~Batch() {
-        for (auto& f : active)
-            if (!f.pausing) curl_multi_remove_handle(multi, f.easy);
-        active.clear();
-        curl_multi_cleanup(multi);
-    }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-
-    void ended(Status outcome) {
+    void ended(std::size_t job, Status outcome) {
+        fetches[job].reset();
         if (!outcome && !first_failure) first_failure = std::move(outcome.error());
     }
 
-    void begin_attempt(Fetch& f) {
-        f.reset_body();
-        f.pausing = false;
-        client.configure(f.easy, f.tries.address, f.errbuf);
-        curl_easy_setopt(f.easy, CURLOPT_WRITEFUNCTION, &Fetch::write);
-        curl_easy_setopt(f.easy, CURLOPT_WRITEDATA, &f);
-        curl_easy_setopt(f.easy, CURLOPT_PRIVATE, &f);
-        curl_multi_add_handle(multi, f.easy);
-    }
-
-    // Starts `hash`; false when it ended at once (a hash that names no path).
-    void start(ChunkRef chunk) {
-        if (!valid_hash_start(chunk.h)) {
-            ended(fail(fmt::format("geçersiz parça adı: {}", chunk.h)));
-            return;
+    // The request of the job's next attempt; null when the fetch has ended.
+    const platform::HttpRequest* attempt(std::size_t job) {
+        if (!fetches[job]) {
+            ChunkRef& chunk = chunks[job];
+            if (!valid_hash_start(chunk.h)) {
+                ended(job, fail(fmt::format("geçersiz parça adı: {}", chunk.h)));
+                return nullptr;
+            }
+            auto f = std::make_unique<Fetch>();
+            f->hash = std::move(chunk.h);
+            f->length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.n, CHUNK_MAX_SIZE));
+            f->tries.address = client.url(chunk_path(f->hash));
+            f->request = client.request(f->tries.address);
+            Fetch* raw = f.get();
+            f->request.on_body = [raw](long status, std::span<const unsigned char> piece) {
+                return raw->take(status, piece);
+            };
+            fetches[job] = std::move(f);
+        } else {
+            Error error;
+            if (!fetches[job]->tries.next_attempt(&error)) {
+                ended(job, fail(std::move(error)));
+                return nullptr;
+            }
         }
-        Fetch& f = active.emplace_back();
-        f.hash = std::move(chunk.h);
-        f.length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.n, CHUNK_MAX_SIZE));
-        f.tries.address = client.url(chunk_path(f.hash));
-        f.easy = curl_easy_init();
-        if (!f.easy) fatal("http istemcisi kurulamadı");
-        begin_attempt(f);
+        Fetch& f = *fetches[job];
+        f.reset_body();
+        return &f.request;
     }
 
     Status store(Fetch& f) {
@@ -135,73 +113,34 @@ struct Batch {
         return {};
     }
 
-    // The transfer of `f` finished; true when the fetch has ended.
-    bool transfer_done(Fetch& f, CURLcode code) {
-        curl_multi_remove_handle(multi, f.easy);
+    // An attempt of `job` finished: the pause before the next one, or none
+    // when the fetch has ended.
+    std::optional<std::chrono::milliseconds> finished(std::size_t job, const platform::HttpOutcome& outcome) {
+        Fetch& f = *fetches[job];
         if (f.decoder.refused) {
-            ended(fail(std::move(*f.decoder.refused)));
-            return true;
+            ended(job, fail(std::move(*f.decoder.refused)));
+            return std::nullopt;
         }
-        long status = 0;
-        curl_easy_getinfo(f.easy, CURLINFO_RESPONSE_CODE, &status);
-        const std::string detail = f.errbuf[0] ? std::string(f.errbuf) : std::string(curl_easy_strerror(code));
         Error error;
-        switch (f.tries.judge(code, status, detail, &error)) {
-            case GetAttempts::Next::done: ended(store(f)); return true;
-            case GetAttempts::Next::fail: ended(fail(std::move(error))); return true;
+        switch (f.tries.judge(outcome, &error)) {
+            case GetAttempts::Next::done: ended(job, store(f)); return std::nullopt;
+            case GetAttempts::Next::fail: ended(job, fail(std::move(error))); return std::nullopt;
             case GetAttempts::Next::pause: break;
         }
         f.reset_body();
-        f.pausing = true;
-        f.resume_at = Clock::now() + std::chrono::milliseconds(f.tries.pause_ms());
-        return false;
+        return std::chrono::milliseconds(f.tries.pause_ms());
     }
 
-    Status run(std::vector<ChunkRef>& hashes) {
-        std::size_t next = 0;
-        auto fill = [&] {
-            while (active.size() < CHUNK_CONCURRENCY && next < hashes.size()) start(std::move(hashes[next++]));
+    Status run() {
+        fetches.resize(chunks.size());
+        platform::HttpBatch batch;
+        batch.jobs = chunks.size();
+        batch.in_flight = CHUNK_CONCURRENCY;
+        batch.attempt = [this](std::size_t job) { return attempt(job); };
+        batch.finished = [this](std::size_t job, const platform::HttpOutcome& outcome) {
+            return finished(job, outcome);
         };
-        fill();
-        while (!active.empty()) {
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                Fetch* f = nullptr;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&f));
-                const CURLcode code = msg->data.result;
-                if (transfer_done(*f, code)) active.remove_if([f](const Fetch& x) { return &x == f; });
-            }
-            const auto now = Clock::now();
-            for (auto it = active.begin(); it != active.end();) {
-                if (it->pausing && it->resume_at <= now) {
-                    Error error;
-                    if (!it->tries.next_attempt(&error)) {
-                        ended(fail(std::move(error)));
-                        it = active.erase(it);
-                        continue;
-                    }
-                    begin_attempt(*it);
-                }
-                ++it;
-            }
-            fill();
-            if (active.empty()) break;
-            // Sleep until curl has work or the earliest pause is over.
-            long wait_ms = 1000;
-            for (const auto& f : active) {
-                if (!f.pausing) continue;
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(f.resume_at - Clock::now()).count() + 1;
-                wait_ms = std::clamp<long>(left, 0, wait_ms);
-            }
-            long curl_ms = -1;
-            curl_multi_timeout(multi, &curl_ms);
-            if (curl_ms >= 0) wait_ms = std::min(wait_ms, curl_ms);
-            if (wait_ms > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr);
-        }
+        if (!platform::http_run_batch(batch)) fatal("http istemcisi kurulamadı");
         if (first_failure) return fail(std::move(*first_failure));
         return {};
     }
@@ -213,8 +152,8 @@ Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, c
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
                        std::uint64_t total) {
     if (chunks.empty()) return {};
-    Batch batch(client, map, counter, progress, label, total);
-    return batch.run(chunks);
+    Batch batch{client, map, counter, progress, label, total, chunks, {}, {}};
+    return batch.run();
 }
 
 Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,

@@ -1,6 +1,6 @@
 #pragma once
 // Downloads the missing chunks of one file: up to six fetches at once, driven
-// by one curl multi handle on the calling thread.
+// by one batch of the HTTP client on the calling thread.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,8 @@
 #include "updater/update_http.hpp"
 
 #include <charconv>
-#include <curl/curl.h>
-#include <memory>
 
+#include "platform/http_client.hpp"
 #include "platform/http_head.hpp"
 #include "updater/updater.hpp"
 
@@ -28,13 +27,6 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
 
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* e) const { curl_easy_cleanup(e); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
 struct Exchange {
     const UpdateGet* get = nullptr;
     long status = 0;
@@ -48,88 +40,70 @@ struct Exchange {
         return v;
     }
 
-    static size_t on_header(char* data, size_t, size_t n, void* self) {
-        auto* x = static_cast<Exchange*>(self);
-        const std::string_view line(data, n);
-        if (const auto status = head_status(line)) {
-            x->status = *status;
-            x->has_location = false;
-            x->content_length.reset();
+    bool on_header(std::string_view line) {
+        if (const auto s = head_status(line)) {
+            status = *s;
+            has_location = false;
+            content_length.reset();
         } else if (head_line_is(line, "location:")) {
             std::string_view v = trim_line_end(line.substr(9));
             while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-            x->has_location = !v.empty();
+            has_location = !v.empty();
         } else if (head_line_is(line, "content-length:")) {
-            x->content_length = std::string(trim_line_end(line.substr(15)));
+            content_length = std::string(trim_line_end(line.substr(15)));
         } else if (line == "\r\n" || line == "\n") {
-            const bool followed = x->status >= 300 && x->status <= 399 && x->has_location;
-            if (x->status >= 200 && !followed && !x->head_done) {
-                x->head_done = true;
+            const bool followed = status >= 300 && status <= 399 && has_location;
+            if (status >= 200 && !followed && !head_done) {
+                head_done = true;
                 std::optional<std::uint64_t> length;
-                if (x->content_length) length = parse_content_length(*x->content_length);
-                if (x->get->on_head) {
-                    if (auto ok = x->get->on_head(x->status, length); !ok) {
-                        x->error = ok.error();
-                        return 0;
+                if (content_length) length = parse_content_length(*content_length);
+                if (get->on_head) {
+                    if (auto ok = get->on_head(status, length); !ok) {
+                        error = ok.error();
+                        return false;
                     }
                 }
             }
         }
-        return n;
+        return true;
     }
 
-    static size_t on_body(char* data, size_t, size_t n, void* self) {
-        auto* x = static_cast<Exchange*>(self);
-        if (n == 0) return 0;
-        if (x->get->on_piece) {
-            auto ok = x->get->on_piece({reinterpret_cast<const unsigned char*>(data), n});
+    bool on_body(std::span<const unsigned char> piece) {
+        if (piece.empty()) return false;
+        if (get->on_piece) {
+            auto ok = get->on_piece(piece);
             if (!ok) {
-                x->error = ok.error();
-                return 0;
+                error = ok.error();
+                return false;
             }
         }
-        return n;
+        return true;
     }
 };
 
 }  // namespace
 
 Status update_get(const UpdateGet& get) {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!ready) return fail("the HTTP client could not be set up");
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) return fail("the HTTP client could not be set up");
-    const std::string accept = std::string("Accept: ") + get.accept;
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, accept.c_str()));
-    if (!headers) return fail("the HTTP client could not be set up");
-
-    CURL* e = easy.get();
-    const char* schemes = get.allow_plain_http ? "http,https" : "https";
-    char errbuf[CURL_ERROR_SIZE] = {};
     Exchange x;
     x.get = &get;
-    curl_easy_setopt(e, CURLOPT_URL, get.address.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, UPDATER_USER_AGENT);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, schemes);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
+    HttpRequest request;
+    request.address = get.address;
+    request.user_agent = UPDATER_USER_AGENT;
+    request.headers.push_back(std::string("Accept: ") + get.accept);
+    request.schemes = get.allow_plain_http ? "http,https" : "https";
+    request.follow_redirects = true;
+    request.max_redirects = 10;
+    request.connect_timeout_s = 30;
     // A stalled or trickling transfer ends instead of holding the page's call
     // for hours: no real connection stays under 1 KiB/s for a minute.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, UPDATE_LOW_SPEED_BYTES);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, get.low_speed_seconds);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Exchange::on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &x);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &x);
-    const CURLcode code = curl_easy_perform(e);
+    request.low_speed_bytes = UPDATE_LOW_SPEED_BYTES;
+    request.low_speed_seconds = get.low_speed_seconds;
+    request.on_head_line = [&](std::string_view line) { return x.on_header(line); };
+    request.on_body = [&](long, std::span<const unsigned char> piece) { return x.on_body(piece); };
+    auto outcome = http_perform(request);
+    if (!outcome) return fail(outcome.error());
     if (x.error) return fail(*x.error);
-    if (code != CURLE_OK) return fail(errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code)));
+    if (outcome->end != HttpOutcome::End::complete) return fail(outcome->detail);
     if (!x.head_done) return fail("the server sent no response head");
     return {};
 }
