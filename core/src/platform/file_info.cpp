@@ -1,6 +1,7 @@
 #include "platform/file_info.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -32,6 +33,18 @@ Result<FileInfo> file_info(const std::filesystem::path& p) {
 Result<FileInfo> link_info(const std::filesystem::path& p) {
     struct stat st{};
     if (::lstat(p.c_str(), &st) != 0) return fail(os_error(errno));
+    return from_stat(st);
+}
+
+Result<FileInfo> fd_info(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return fail(os_error(errno));
+    return from_stat(st);
+}
+
+Result<FileInfo> entry_info_at(int dir_fd, const std::string& name) {
+    struct stat st{};
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(os_error(errno));
     return from_stat(st);
 }
 

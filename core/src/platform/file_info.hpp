@@ -3,6 +3,7 @@
 // time and the kind of entry.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "base/error.hpp"
 
@@ -21,5 +22,10 @@ Result<FileInfo> file_info(const std::filesystem::path& p);
 
 // Describes the entry itself; a symbolic link is not followed.
 Result<FileInfo> link_info(const std::filesystem::path& p);
+
+// The same for an open file.
+Result<FileInfo> fd_info(int fd);
+// The entry `name` in the open folder `dir_fd` itself; a link is not followed.
+Result<FileInfo> entry_info_at(int dir_fd, const std::string& name);
 
 }  // namespace tarvex::platform
