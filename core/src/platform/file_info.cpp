@@ -17,6 +17,7 @@ FileInfo from_stat(const struct stat& st) {
     info.is_link = S_ISLNK(st.st_mode);
     info.is_regular = S_ISREG(st.st_mode);
     info.is_dir = S_ISDIR(st.st_mode);
+    info.mode = st.st_mode & 07777;
     return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -43,7 +44,19 @@ Status close_written(UniqueFd fd) {
     return {};
 }
 
-void remove_at(int dir_fd, const std::string& name) { ::unlinkat(dir_fd, name.c_str(), 0); }
+Status change_mode(int fd, mode_t mode) {
+    if (::fchmod(fd, mode) != 0) return os_error(errno);
+    return {};
+}
+
+void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
+
+bool remove_at(int dir_fd, const std::string& name) { return ::unlinkat(dir_fd, name.c_str(), 0) == 0; }
+
+Status remove_entry_at(int dir_fd, const std::string& name) {
+    if (::unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) return os_error(errno);
+    return {};
+}
 
 Status flush_to_disk(int fd) {
     if (::fdatasync(fd) != 0) return os_error(errno);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "base/error.hpp"
 #include "platform/unique_fd.hpp"
@@ -34,9 +35,19 @@ Status write_all(int fd, std::string_view bytes);
 // systems report a failed write only there).
 Status close_written(UniqueFd fd);
 
+// Sets the permission bits of an open file.
+Status change_mode(int fd, mode_t mode);
+
+// Removes the file at `path` (a link is removed, not followed); a failure
+// is ignored: for leftovers that are not wanted.
+void remove_file(const std::filesystem::path& path);
+
 // Removes the entry `name` in the open folder `dir_fd` (a link is removed,
-// not followed); a failure is ignored: for leftovers of a failed write.
-void remove_at(int dir_fd, const std::string& name);
+// not followed). Whether it was removed; callers that clean up leftovers
+// ignore the answer.
+bool remove_at(int dir_fd, const std::string& name);
+// The same, where a failure other than a missing entry is an error.
+Status remove_entry_at(int dir_fd, const std::string& name);
 
 // The durability rule above, for a file about to be renamed over its target.
 Status flush_to_disk(int fd);

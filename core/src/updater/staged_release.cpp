@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/path_text.hpp"
@@ -46,7 +45,7 @@ StagedRelease& StagedRelease::operator=(StagedRelease&& other) noexcept {
 StagedRelease::~StagedRelease() { discard(); }
 
 void StagedRelease::discard() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) remove_file(path_);
     path_.clear();
     fd_.reset();
 }

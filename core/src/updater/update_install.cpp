@@ -1,10 +1,9 @@
 #include "updater/update_install.hpp"
 
+#include "platform/file_info.hpp"
 #include "platform/file_write.hpp"
 #include "platform/spawn.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
@@ -15,8 +14,6 @@
 namespace tarvex::platform {
 
 namespace {
-
-std::string sys_error() { return std::strerror(errno); }
 
 // This process's arguments, from the kernel's copy.
 std::vector<std::string> own_arguments() {
@@ -50,11 +47,11 @@ Status install_release(const Updater& updater, const Release&, StagedRelease&& s
     const std::filesystem::path& target = updater.executable;
     StagedRelease file = std::move(staged);
 
-    struct stat st{};
     mode_t mode = 0755;
-    if (::stat(target.c_str(), &st) == 0) mode = (st.st_mode & 0777) | S_IRUSR | S_IXUSR;
+    if (const auto info = file_info(target)) mode = (info->mode & 0777) | S_IRUSR | S_IXUSR;
 
-    const Status written = ::fchmod(file.fd(), mode) == 0 ? flush_to_disk(file.fd()) : fail(sys_error());
+    Status written = change_mode(file.fd(), mode);
+    if (written) written = flush_to_disk(file.fd());
     if (!written)
         return fail(fmt::format("the update could not be written to {}: {}", file.path().string(),
                                 written.error().message));
