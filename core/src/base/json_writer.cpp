@@ -1,104 +1,62 @@
 #include "base/json_writer.hpp"
 
-#include <fmt/format.h>
+#include <utility>
 
 namespace tarvex::json {
 
-void append_escaped(std::string& out, std::string_view s) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 0xF]);
-                } else {
-                    out.push_back(ch);
-                }
-        }
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Never throws: invalid UTF-8 becomes U+FFFD instead of an exception.
+std::string dump_value(const Json& value, bool pretty) {
+    return value.dump(pretty ? 2 : -1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void append_escaped(std::string& out, std::string_view s) { out += dump_value(Json(s), false); }
+
+void Writer::put(Json value, bool container) {
+    Json* placed = nullptr;
+    if (open_.empty()) {
+        root_ = std::move(value);
+        placed = &root_;
+    } else if (Json& top = *open_.back(); top.is_array()) {
+        top.push_back(std::move(value));
+        placed = &top.back();
+    } else {
+        // Pointers to the open containers stay valid: only the innermost
+        // one grows while it is open.
+        placed = &(top[key_.value_or("")] = std::move(value));
+        key_.reset();
     }
-    out.push_back('"');
+    if (container) open_.push_back(placed);
 }
 
-void Writer::newline_indent() {
-    out_.push_back('\n');
-    out_.append(2 * levels_.size(), ' ');
-}
+void Writer::begin_object() { put(Json::object(), true); }
+void Writer::end_object() { open_.pop_back(); }
+void Writer::begin_array() { put(Json::array(), true); }
+void Writer::end_array() { open_.pop_back(); }
+void Writer::key(std::string_view k) { key_ = std::string(k); }
 
-// Separator and indentation in front of a value or key.
-void Writer::before_value() {
-    if (after_key_) {
-        after_key_ = false;
-        return;
-    }
-    if (levels_.empty()) return;
-    auto& level = levels_.back();
-    if (!level.empty) out_.push_back(',');
-    level.empty = false;
-    if (pretty_) newline_indent();
-}
-
-void Writer::close(char c) {
-    const bool empty = levels_.back().empty;
-    levels_.pop_back();
-    if (pretty_ && !empty) newline_indent();
-    out_.push_back(c);
-}
-
-void Writer::begin_object() {
-    before_value();
-    out_.push_back('{');
-    levels_.push_back({});
-}
-void Writer::end_object() { close('}'); }
-
-void Writer::begin_array() {
-    before_value();
-    out_.push_back('[');
-    levels_.push_back({});
-}
-void Writer::end_array() { close(']'); }
-
-void Writer::key(std::string_view k) {
-    before_value();
-    append_escaped(out_, k);
-    out_ += pretty_ ? ": " : ":";
-    after_key_ = true;
-}
-
-void Writer::null() {
-    before_value();
-    out_ += "null";
-}
-void Writer::string(std::string_view s) {
-    before_value();
-    append_escaped(out_, s);
-}
+void Writer::null() { put(nullptr, false); }
+void Writer::string(std::string_view s) { put(Json(s), false); }
 void Writer::optional_string(const std::optional<std::string>& s) {
     if (s) string(*s);
     else null();
 }
-void Writer::uint(std::uint64_t v) {
-    before_value();
-    fmt::format_to(std::back_inserter(out_), "{}", v);
+void Writer::uint(std::uint64_t v) { put(v, false); }
+void Writer::int64(std::int64_t v) { put(v, false); }
+void Writer::boolean(bool v) { put(v, false); }
+
+std::string Writer::dump() const { return dump_value(root_, pretty_); }
+
+const std::string& Writer::text() const {
+    out_ = dump();
+    return out_;
 }
-void Writer::int64(std::int64_t v) {
-    before_value();
-    fmt::format_to(std::back_inserter(out_), "{}", v);
-}
-void Writer::boolean(bool v) {
-    before_value();
-    out_ += v ? "true" : "false";
-}
+
+std::string Writer::take() && { return dump(); }
 
 }  // namespace tarvex::json

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "base/hex.hpp"
-#include "base/sha256_stream.hpp"
+#include "platform/file_hash.hpp"
 #include "base/ascii_case.hpp"
 #include "lib/uo_files.hpp"
 #include "platform/file_info.hpp"

@@ -7,10 +7,10 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/crypto.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/file_info.hpp"
+#include "platform/file_read.hpp"
 #include "platform/env.hpp"
 
 namespace tarvex {
@@ -144,10 +144,10 @@ void serve_file(const Reply& out, PhoneShared& shared, const PhonePath& entry, s
     auto opened = platform::open_file_beneath(shared.root, entry.rel, O_RDONLY | O_NONBLOCK);
     if (!opened) return send_404(out);
     const platform::UniqueFd file = std::move(*opened);
-    struct stat st{};
-    if (::fstat(file.get(), &st) != 0) return;
-    if (!S_ISREG(st.st_mode)) return send_404(out);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const auto info = platform::fd_info(file.get());
+    if (!info) return;
+    if (!info->is_regular) return send_404(out);
+    const std::uint64_t size = info->size;
 
     std::uint64_t start = 0;
     std::string head;
@@ -170,18 +170,18 @@ void serve_file(const Reply& out, PhoneShared& shared, const PhonePath& entry, s
             size);
     }
     if (!out.send(head)) return;
-    if (::lseek(file.get(), static_cast<off_t>(start), SEEK_SET) < 0) return;
 
+    std::uint64_t offset = start;
     std::uint64_t remaining = size - start;
     std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, PHONE_BODY_BLOCK)));
     while (remaining > 0) {
         if (shared.stopped.load()) return;
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
-        ssize_t n;
-        do n = ::read(file.get(), block.data(), want);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) return;
-        if (!out.send(std::string_view(block.data(), static_cast<std::size_t>(n)))) return;
+        const auto got = platform::read_at(file.get(), reinterpret_cast<unsigned char*>(block.data()), want, offset);
+        if (!got || *got == 0) return;
+        const std::size_t n = *got;
+        if (!out.send(std::string_view(block.data(), n))) return;
+        offset += n;
         remaining -= static_cast<std::uint64_t>(n);
         // Contact before the count: whoever sees the bytes counted sees the contact too.
         shared.touch();

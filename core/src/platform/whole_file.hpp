@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "platform/file_write.hpp"
 
 namespace tarvex {
 
@@ -13,14 +14,10 @@ namespace tarvex {
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 // Writes `bytes` to the target's name with its extension replaced by
-// "json.tmp" (config.json.tmp), then renames that over the target, so the
-// target holds either its old or its new content. The temporary file is
-// always created new (platform/temp_file.hpp): a link at its name is removed,
-// never written through. The parent folder is created when missing. Errors carry the system's text only; the temporary
-// file is left behind when writing or renaming fails.
+// "json.tmp" (config.json.tmp), then renames that over the target, as
+// platform::replace_file_via does (platform/file_write.hpp).
 Status replace_file(const std::filesystem::path& target, std::string_view bytes);
 // The same with the temporary file named by the caller.
-Status replace_file_via(const std::filesystem::path& target, const std::filesystem::path& tmp,
-                        std::string_view bytes);
+using platform::replace_file_via;
 
 }  // namespace tarvex

@@ -3,9 +3,9 @@
 
 #include <array>
 #include <system_error>
-#include <unistd.h>
 
 #include "base/ascii_case.hpp"
+#include "platform/file_write.hpp"
 #include "platform/beneath.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/path_text.hpp"
@@ -54,7 +54,7 @@ std::uint64_t remove_map1_files(const std::filesystem::path& client_dir) {
     for (const platform::FolderEntry& e : platform::folder_entries(root->fd.get())) {
         if (!e.is_regular || !is_map1_file(lossy_utf8(e.name))) continue;
         // unlink, not remove: a folder that took the file's place stays.
-        if (::unlinkat(root->fd.get(), e.name.c_str(), 0) == 0) ++removed;
+        if (platform::remove_at(root->fd.get(), e.name)) ++removed;
     }
     return removed;
 }

@@ -4,12 +4,12 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unistd.h>
 
 #include "base/ascii_case.hpp"
 #include "lib/launcher.hpp"
 #include "lib/uo_files.hpp"
 #include "lib/verdata_check.hpp"
+#include "platform/file_write.hpp"
 #include "platform/beneath.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/path_text.hpp"
@@ -81,7 +81,7 @@ std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, co
         const auto found = files.find(to_ascii_lower(member));
         if (found == files.end()) continue;
         // unlink, never a recursive removal: only a plain file goes.
-        if (::unlinkat(root->fd.get(), found->second.c_str(), 0) == 0) ++removed;
+        if (platform::remove_at(root->fd.get(), found->second)) ++removed;
         files.erase(found);
     }
     return removed;

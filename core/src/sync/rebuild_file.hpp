@@ -3,7 +3,6 @@
 // from there, the rest is downloaded; the new content is written beside the
 // target, checked against the manifest's digest and only then moved in place.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <filesystem>
 #include <functional>
@@ -56,14 +55,12 @@ Result<RebuildSource> open_rebuild_source(const std::filesystem::path& client_di
 // their lengths.
 std::vector<ChunkRef> chunks_to_fetch(const PatchFile& file, const RebuildSource& source);
 
-using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 // A verified temporary file, written and closed for writing by the process
 // but not yet flushed to the disk nor moved in place.
 struct AssembledFile {
     platform::BeneathEntry entry;
     std::string part_name;
-    FileHandle out{nullptr, &std::fclose};
+    platform::UniqueFd out;
 };
 
 // Writes the new content beside the target while hashing it and checks it

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/hex.hpp"
-#include "base/sha256_stream.hpp"
+#include "platform/file_hash.hpp"
 #include "base/parallel.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"

@@ -1,15 +1,13 @@
 #include "updater/staged_release.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 #include <utility>
 
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
+#include "platform/file_write.hpp"
 #include "platform/temp_file.hpp"
 
 namespace tarvex::platform {
@@ -47,21 +45,16 @@ StagedRelease& StagedRelease::operator=(StagedRelease&& other) noexcept {
 StagedRelease::~StagedRelease() { discard(); }
 
 void StagedRelease::discard() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) remove_file(path_);
     path_.clear();
     fd_.reset();
 }
 
 Status StagedRelease::append(std::span<const unsigned char> piece) {
-    while (!piece.empty()) {
-        const ssize_t n = ::write(fd_.get(), piece.data(), piece.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            return fail(fmt::format("the update could not be written to {}: {}", path_text(path_),
-                                    n < 0 ? std::strerror(errno) : "nothing was written"));
-        piece = piece.subspan(static_cast<std::size_t>(n));
-        size_ += static_cast<std::uint64_t>(n);
-    }
+    const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
+    if (auto st = write_all(fd_.get(), bytes); !st)
+        return fail(fmt::format("the update could not be written to {}: {}", path_text(path_), st.error().message));
+    size_ += piece.size();
     return {};
 }
 

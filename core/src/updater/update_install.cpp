@@ -1,23 +1,19 @@
 #include "updater/update_install.hpp"
 
+#include "platform/file_info.hpp"
+#include "platform/file_write.hpp"
 #include "platform/spawn.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tarvex::platform {
 
 namespace {
-
-std::string sys_error() { return std::strerror(errno); }
 
 // This process's arguments, from the kernel's copy.
 std::vector<std::string> own_arguments() {
@@ -51,22 +47,17 @@ Status install_release(const Updater& updater, const Release&, StagedRelease&& s
     const std::filesystem::path& target = updater.executable;
     StagedRelease file = std::move(staged);
 
-    struct stat st{};
     mode_t mode = 0755;
-    if (::stat(target.c_str(), &st) == 0) mode = (st.st_mode & 0777) | S_IRUSR | S_IXUSR;
+    if (const auto info = file_info(target)) mode = (info->mode & 0777) | S_IRUSR | S_IXUSR;
 
-    if (::fchmod(file.fd(), mode) != 0 || ::fsync(file.fd()) != 0)
-        return fail(fmt::format("the update could not be written to {}: {}", file.path().string(), sys_error()));
-    if (::rename(file.path().c_str(), target.c_str()) != 0)
-        return fail(fmt::format("the update could not replace {}: {}", target.string(), sys_error()));
+    Status written = change_mode(file.fd(), mode);
+    if (written) written = flush_to_disk(file.fd());
+    if (!written)
+        return fail(fmt::format("the update could not be written to {}: {}", file.path().string(),
+                                written.error().message));
+    if (auto moved = rename_over(file.path(), target); !moved)
+        return fail(fmt::format("the update could not replace {}: {}", target.string(), moved.error().message));
     file.keep();
-    // Make the rename itself durable; a failure here loses nothing already in place.
-    const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     return {};
 }
 
