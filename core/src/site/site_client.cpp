@@ -1,11 +1,10 @@
 #include "site/site_client.hpp"
 
-#include <cerrno>
 #include <fmt/format.h>
 #include <span>
 #include <string>
-#include <unistd.h>
 
+#include "platform/file_write.hpp"
 #include "platform/http_address.hpp"
 #include "platform/http_client.hpp"
 #include "platform/http_head.hpp"
@@ -152,13 +151,8 @@ std::optional<SiteReply> site_get(const std::string& address) {
 // One write, so that lines of overlapping calls never interleave; a missing
 // standard error loses the line and nothing else.
 void write_line(const std::string& line) {
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    constexpr int STANDARD_ERROR = 2;
+    (void)platform::write_all(STANDARD_ERROR, line);
 }
 
 }  // namespace
