@@ -29,4 +29,11 @@ std::string sha256_hex(std::span<const unsigned char> bytes) {
     return hex_digest(std::span(md, len));
 }
 
+int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace tarvex

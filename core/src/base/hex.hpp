@@ -7,6 +7,9 @@
 namespace tarvex {
 
 void push_hex(std::span<const unsigned char> bytes, std::string& out);
+// The value of one hex digit (either case), or -1.
+int hex_digit_value(char c);
+
 std::string hex_digest(std::span<const unsigned char> bytes);
 std::string sha256_hex(std::span<const unsigned char> bytes);
 inline std::string sha256_hex(std::string_view bytes) {

@@ -1,11 +1,11 @@
 #include "base/json_reader.hpp"
-#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 
 namespace tarvex::json {
 

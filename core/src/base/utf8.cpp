@@ -4,11 +4,7 @@
 
 namespace tarvex {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one
-// (overlong forms, surrogates and code points past U+10FFFF included).
-std::size_t valid_sequence(std::string_view s, std::size_t i) {
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) return 1;
     std::size_t len = 0;
@@ -29,11 +25,9 @@ std::size_t valid_sequence(std::string_view s, std::size_t i) {
     return len;
 }
 
-}  // namespace
-
 bool is_valid_utf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t len = valid_sequence(s, i);
+        const std::size_t len = utf8_sequence_length(s, i);
         if (len == 0) return false;
         i += len;
     }
@@ -45,7 +39,7 @@ std::string lossy_utf8(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t len = valid_sequence(bytes, i);
+        const std::size_t len = utf8_sequence_length(bytes, i);
         if (len == 0) {
             out += "\xEF\xBF\xBD";
             ++i;

@@ -1,9 +1,9 @@
 #include "lib/uo_files.hpp"
-#include "base/utf8.hpp"
 
 #include <system_error>
 
 #include "base/ascii_case.hpp"
+#include "base/utf8.hpp"
 #include "platform/file_info.hpp"
 #include "platform/path_text.hpp"
 

@@ -1,5 +1,4 @@
 #include "phone/phone_files.hpp"
-#include "base/utf8.hpp"
 
 #include <array>
 #include <fmt/format.h>
@@ -7,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/utf8.hpp"
 #include "platform/env.hpp"
 #include "platform/path_text.hpp"
 

@@ -1,5 +1,4 @@
 #include "phone/phone_request.hpp"
-#include "base/utf8.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -9,9 +8,12 @@
 #include <openssl/crypto.h>
 #include <vector>
 
+#include "base/ascii_case.hpp"
+#include "base/hex.hpp"
+#include "base/utf8.hpp"
+#include "platform/env.hpp"
 #include "platform/file_info.hpp"
 #include "platform/file_read.hpp"
-#include "platform/env.hpp"
 
 namespace tarvex {
 namespace {
@@ -102,24 +104,6 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The token is a secret from the network: compared in time that does not
 // depend on where the first wrong byte is.
 bool has_token_prefix(std::string_view target, std::string_view prefix) {
@@ -200,7 +184,7 @@ std::optional<std::string> percent_decode(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+        const int hi = hex_digit_value(text[i + 1]), lo = hex_digit_value(text[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
@@ -242,7 +226,7 @@ void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> sh
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;
         const std::string_view view(line);
-        if (!iequals_ascii(trim(view.substr(0, colon)), "range")) continue;
+        if (!ascii_iequals(trim(view.substr(0, colon)), "range")) continue;
         range = phone_range_start(trim(view.substr(colon + 1)));
     }
 

@@ -3,45 +3,19 @@
 #include <cstdint>
 #include <fmt/format.h>
 
+#include "base/hex.hpp"
+#include "base/utf8.hpp"
+
 namespace tarvex::webview {
 
 namespace {
-
-// The length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c == 0xED) len = 3, hi = 0x9F;  // no surrogates
-    else if (c >= 0xE1 && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
-    else return 0;
-    if (i + len > s.size()) return 0;
-    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-    return len;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The four hex digits at `i`, or -1.
 long hex4(std::string_view s, std::size_t i) {
     if (i + 4 > s.size()) return -1;
     long v = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-        const int d = hex_digit(s[i + k]);
+        const int d = hex_digit_value(s[i + k]);
         if (d < 0) return -1;
         v = v * 16 + d;
     }
@@ -115,7 +89,7 @@ std::string unmark(const std::string& s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         if (s.compare(i, MARK.size(), MARK) == 0 && i + MARK.size() + 2 <= s.size()) {
-            const int hi = hex_digit(s[i + MARK.size()]), lo = hex_digit(s[i + MARK.size() + 1]);
+            const int hi = hex_digit_value(s[i + MARK.size()]), lo = hex_digit_value(s[i + MARK.size() + 1]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += MARK.size() + 2;
@@ -140,7 +114,7 @@ void unmark_values(nlohmann::ordered_json& v) {
 std::string json_string_of_bytes(std::string_view bytes) {
     std::string out = "\"";
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t len = utf8_sequence(bytes, i);
+        const std::size_t len = utf8_sequence_length(bytes, i);
         if (len == 0) {
             out += fmt::format("\\udc{:02x}", static_cast<unsigned char>(bytes[i]));
             ++i;

@@ -1,5 +1,4 @@
 #include "sync/base_copy.hpp"
-#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +10,12 @@
 #include <tuple>
 
 #include "base/ascii_case.hpp"
+#include "base/utf8.hpp"
 #include "lib/paths.hpp"
-#include "platform/file_info.hpp"
-#include "platform/file_write.hpp"
 #include "platform/beneath.hpp"
 #include "platform/file_info.hpp"
+#include "platform/file_info.hpp"
+#include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
 #include "sync/client_names.hpp"
 

@@ -1,12 +1,12 @@
 #include "sync/client_names.hpp"
-#include "base/utf8.hpp"
 
 #include <array>
 #include <system_error>
 
 #include "base/ascii_case.hpp"
-#include "platform/file_write.hpp"
+#include "base/utf8.hpp"
 #include "platform/beneath.hpp"
+#include "platform/file_write.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/path_text.hpp"
 

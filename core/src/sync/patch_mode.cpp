@@ -1,16 +1,16 @@
 #include "sync/patch_mode.hpp"
-#include "base/utf8.hpp"
 
 #include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "base/ascii_case.hpp"
+#include "base/utf8.hpp"
 #include "lib/launcher.hpp"
 #include "lib/uo_files.hpp"
 #include "lib/verdata_check.hpp"
-#include "platform/file_write.hpp"
 #include "platform/beneath.hpp"
+#include "platform/file_write.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/path_text.hpp"
 #include "sync/client_names.hpp"

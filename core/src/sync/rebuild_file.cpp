@@ -1,5 +1,4 @@
 #include "sync/rebuild_file.hpp"
-#include "base/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -9,16 +8,17 @@
 #include <unordered_map>
 #include <fcntl.h>
 
-#include "chunk/chunk_index.hpp"
 #include "base/hex.hpp"
 #include "base/sha256_stream.hpp"
+#include "base/utf8.hpp"
+#include "chunk/chunk_index.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "platform/env.hpp"
-#include "platform/path_text.hpp"
 #include "platform/file_info.hpp"
 #include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
+#include "platform/path_text.hpp"
 #include "platform/temp_file.hpp"
 #include "sync/update_plan.hpp"
 
