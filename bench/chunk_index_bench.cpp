@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chunk/chunk_index.hpp"
-#include "chunk/hex.hpp"
-#include "lib/parallel.hpp"
+#include "base/hex.hpp"
+#include "base/parallel.hpp"
 
 namespace {
 

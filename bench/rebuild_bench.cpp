@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "chunk/fastcdc.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "sync/rebuild_file.hpp"
 
 namespace fs = std::filesystem;

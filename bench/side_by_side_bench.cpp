@@ -47,13 +47,14 @@
 
 #include "chunk/chunk_index.hpp"
 #include "chunk/chunk_path.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/launcher.hpp"
-#include "lib/parallel.hpp"
+#include "base/parallel.hpp"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include "sync/update_plan.hpp"
+#include "sync/repair.hpp"
 #include "sync/update_run.hpp"
 
 namespace fs = std::filesystem;
@@ -367,7 +368,7 @@ void report(benchmark::State& state, double launcher, const FloorTimes& floor, d
 double update(benchmark::State& state, Launcher& l, std::uint64_t* peak = nullptr) {
     reset_peak();
     const auto t0 = Clock::now();
-    auto result = l.sync([](Progress) {});
+    auto result = tarvex::sync(l, [](Progress) {});
     const double t = since(t0);
     if (peak) *peak = std::max(*peak, peak_bytes());
     if (!result) {
@@ -470,7 +471,7 @@ void BM_RepairCheck(benchmark::State& state) {
         // From the first check report to the update run's first report.
         Clock::time_point first{}, after{};
         bool checking = false, done = false;
-        auto bad = l.repair([&](Progress p) {
+        auto bad = tarvex::repair(l, [&](Progress p) {
             if (p.label.starts_with("Denetleniyor") && !checking) {
                 checking = true;
                 first = Clock::now();

@@ -12,14 +12,14 @@
 #include <set>
 #include <sstream>
 
-#include "config/app_context.hpp"
+#include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
-#include "platform/webview/allow_list.hpp"
-#include "platform/webview/brotli.hpp"
-#include "platform/webview/content_type.hpp"
-#include "platform/webview/csp.hpp"
-#include "platform/webview/scheme_handler.hpp"
-#include "platform/webview/shell_scripts.hpp"
+#include "shell/allow_list.hpp"
+#include "shell/brotli.hpp"
+#include "shell/content_type.hpp"
+#include "shell/csp.hpp"
+#include "shell/scheme_handler.hpp"
+#include "shell/shell_scripts.hpp"
 
 namespace tarvex {
 namespace {
@@ -231,17 +231,29 @@ TEST(ContentType, FollowsTheFileName) {
     EXPECT_EQ(content_type("/blob", std::string("\x00\x01\x02", 3)), "application/octet-stream");
 }
 
+// The application's version is read by the one version parser, in the form
+// the configuration has always taken: a leading zero in a numeric
+// pre-release part as well.
+Result<SemVer> parse_app_version(std::string_view text) {
+    return SemVer::parse(text, SemVerRule::pre_release_leading_zeros);
+}
+
 TEST(SemVer, ReadsOnlyWellFormedVersions) {
-    auto v = parse_semver("1.22.333-beta.2+build-7");
+    auto v = parse_app_version("1.22.333-beta.2+build-7");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->major, 1u);
     EXPECT_EQ(v->minor, 22u);
     EXPECT_EQ(v->patch, 333u);
-    EXPECT_EQ(v->pre, "beta.2");
-    EXPECT_EQ(v->build, "build-7");
+    EXPECT_EQ(v->pre, (std::vector<std::string>{"beta", "2"}));
+    EXPECT_EQ(v->build, (std::vector<std::string>{"build-7"}));
+    EXPECT_EQ(v->to_string(), "1.22.333-beta.2+build-7");
     for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3+", "1..3", "v1.2.3",
                             "1.2.3-be ta"})
-        EXPECT_FALSE(parse_semver(bad)) << bad;
+        EXPECT_FALSE(parse_app_version(bad)) << bad;
+    // Only the configuration's form takes "-01"; the release feed's does not.
+    ASSERT_TRUE(parse_app_version("1.2.3-01"));
+    EXPECT_EQ(parse_app_version("1.2.3-01")->to_string(), "1.2.3-01");
+    EXPECT_FALSE(SemVer::parse("1.2.3-01"));
 }
 
 TEST(AppConfig, BrokenConfigurationIsAnError) {

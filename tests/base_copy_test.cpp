@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "sync/base_copy.hpp"
 #include "sync/blocking_task.hpp"
 #include "support/temp_folder.hpp"

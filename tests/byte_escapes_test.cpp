@@ -2,7 +2,7 @@
 // as the same bytes, and nothing else in a call is changed.
 #include <gtest/gtest.h>
 
-#include "platform/webview/byte_escapes.hpp"
+#include "shell/byte_escapes.hpp"
 
 namespace tarvex::webview {
 namespace {

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "chunk/chunk_download.hpp"
+#include "sync/chunk_download.hpp"
 #include "chunk/chunk_path.hpp"
 #include "chunk/chunk_sizes.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
 

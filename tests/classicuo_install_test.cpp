@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/launcher.hpp"
 #include "lib/state.hpp"
 #include "support/update_server.hpp"

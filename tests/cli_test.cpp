@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/profile_lock.hpp"
 #include "lib/uo_check.hpp"
 #include "support/folder_snapshot.hpp"

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "lib/config.hpp"
+#include "base/utf8.hpp"
 #include "lib/manifest.hpp"
 #include "lib/state.hpp"
 #include "platform/env.hpp"
@@ -65,7 +66,7 @@ bool ends_with_position(const std::string& m) {
 // Accepted text that is valid UTF-8 and has no \u escapes (the reader lets
 // skipped values carry lone surrogates and foreign bytes) must be JSON.
 void expect_json(const std::string& in) {
-    if (!platform::is_valid_utf8(in) || in.find("\\u") != std::string::npos) return;
+    if (!is_valid_utf8(in) || in.find("\\u") != std::string::npos) return;
     EXPECT_TRUE(nlohmann::json::accept(in)) << in;
 }
 

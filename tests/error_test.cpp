@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
+#include "base/utf8.hpp"
 #include "platform/env.hpp"
 
 using namespace tarvex;
@@ -18,6 +19,6 @@ TEST(Utf8, ValidAndInvalid) {
              {"", true}, {"Test Ürün-2", true}, {"\xF0\x9F\x98\x80", true},
              {"\xC3", false}, {"\xC0\xAF", false}, {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false},
              {"\xFF", false}}) {
-        EXPECT_EQ(platform::is_valid_utf8(c.s), c.ok) << c.s;
+        EXPECT_EQ(is_valid_utf8(c.s), c.ok) << c.s;
     }
 }

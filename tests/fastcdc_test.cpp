@@ -8,7 +8,7 @@
 
 #include "chunk/chunk_index.hpp"
 #include "chunk/fastcdc.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 
 using namespace tarvex;
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "launch/classicuo_exe.hpp"
+#include "sync/classicuo_exe.hpp"
 #include "launch/shard_icon.hpp"
 #include "support/temp_folder.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 
 using namespace tarvex;
 

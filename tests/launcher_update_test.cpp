@@ -6,12 +6,12 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "config/app_context.hpp"
+#include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "main/launcher_update.hpp"
 #include "main/launcher_update_commands.hpp"
-#include "platform/updater/self_update_shell.hpp"
-#include "platform/updater/updater.hpp"
+#include "updater/self_update_shell.hpp"
+#include "updater/updater.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/release_server.hpp"
 #include "support/temp_folder.hpp"

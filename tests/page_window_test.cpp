@@ -15,11 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/app_context.hpp"
+#include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "main/commands.hpp"
-#include "platform/webview/folder_dialog.hpp"
-#include "platform/webview/shell.hpp"
+#include "platform/web_window.hpp"
+#include "shell/folder_dialog.hpp"
+#include "shell/shell.hpp"
 #include "support/fixture_process.hpp"
 #include "support/page_eval.hpp"
 #include "support/temp_folder.hpp"
@@ -79,7 +80,7 @@ struct PageWindow : ::testing::Test {
 
     void TearDown() override {
         if (!shell.state) return;
-        if (auto* s = webview::find_surface(shell, "main"); s && s->window) gtk_widget_destroy(GTK_WIDGET(s->window));
+        if (auto* s = webview::find_surface(shell, "main"); s && s->window) platform::destroy_window(*s->window);
         pump_until([&] { return webview::all_windows_closed(shell); }, 2000);
     }
 
@@ -102,7 +103,7 @@ struct PageWindow : ::testing::Test {
 
     WebKitWebView* view() {
         auto* s = webview::find_surface(shell, "main");
-        return s ? s->view : nullptr;
+        return s && s->window ? WEBKIT_WEB_VIEW(platform::native_view(*s->window)) : nullptr;
     }
 
     bool pump_until(const std::function<bool()>& done, int ms = 30000) { return tarvex::testing::pump_until(done, ms); }

@@ -5,7 +5,7 @@
 #include <set>
 #include <unistd.h>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/launcher.hpp"
 #include "lib/manifest.hpp"
 #include "support/folder_snapshot.hpp"

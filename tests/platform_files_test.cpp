@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_write.hpp"
 #include "platform/link_or_copy.hpp"
+#include "base/utf8.hpp"
 #include "platform/path_text.hpp"
 #include "support/temp_folder.hpp"
 
@@ -36,7 +38,7 @@ TEST(PathText, InvalidSequencesBecomeReplacementCharacters) {
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},   // surrogate
         {"\xF0\x9F\x99\x82", "\xF0\x9F\x99\x82"},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::lossy_utf8(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
     EXPECT_EQ(platform::path_text(fs::path("/x/a\xFF")), "/x/a\xEF\xBF\xBD");
 }
 
@@ -77,4 +79,42 @@ TEST(LinkOrCopy, CopiesWhenTheLinkIsRefused) {
     std::error_code ec;
     EXPECT_EQ(read_text(dir.path / "dst"), "content");
     fs::remove_all(other, ec);
+}
+
+// Every writer's "replace a file" and "write a new file": a link at the
+// temporary or the new file's name is removed, so its target keeps its bytes.
+TEST(FileWrite, ReplacingAndNewFilesNeverWriteThroughALink) {
+    TempDir dir;
+    const fs::path outside = dir.path / "players.txt";
+    write_file(outside, "keep");
+
+    const fs::path target = dir.path / "sub" / "settings.json";
+    const fs::path tmp = dir.path / "sub" / "settings.json.tmp";
+    fs::create_directories(target.parent_path());
+    write_file(target, "old");
+    fs::create_symlink(outside, tmp);
+    ASSERT_TRUE(platform::replace_file_via(target, tmp, "new bytes"));
+    EXPECT_EQ(read_text(target), "new bytes");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp)));
+    EXPECT_EQ(read_text(outside), "keep");
+
+    // The target's folder is made when missing.
+    const fs::path fresh = dir.path / "a" / "b" / "config.json";
+    ASSERT_TRUE(platform::replace_file_via(fresh, dir.path / "a" / "b" / "config.json.tmp", ""));
+    EXPECT_EQ(read_text(fresh), "");
+
+    const fs::path icon = dir.path / "icon.ico";
+    fs::create_symlink(outside, icon);
+    ASSERT_TRUE(platform::write_new_file(icon, "icon"));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(icon)));
+    EXPECT_EQ(read_text(icon), "icon");
+    EXPECT_EQ(read_text(outside), "keep");
+
+    // A folder at the target's name is left as it is and the error says so.
+    const fs::path folder = dir.path / "folder";
+    fs::create_directories(folder);
+    const auto refused = platform::write_new_file(folder, "x");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("bir klasör"), std::string::npos) << refused.error().message;
+    EXPECT_TRUE(fs::is_directory(folder));
 }

@@ -18,7 +18,7 @@
 
 #include "chunk/chunk_index.hpp"
 #include "chunk/fastcdc.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "sync/rebuild_file.hpp"
 #include "support/folder_snapshot.hpp"
 #include "support/pseudo_random.hpp"

@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "platform/updater/base64.hpp"
-#include "platform/updater/minisign.hpp"
-#include "platform/updater/semver.hpp"
-#include "platform/updater/update_check.hpp"
-#include "platform/updater/update_download.hpp"
-#include "platform/updater/update_http.hpp"
-#include "platform/updater/update_install.hpp"
-#include "platform/updater/updater.hpp"
+#include "base/base64.hpp"
+#include "updater/minisign.hpp"
+#include "base/semver.hpp"
+#include "updater/update_check.hpp"
+#include "updater/update_download.hpp"
+#include "updater/update_http.hpp"
+#include "updater/update_install.hpp"
+#include "updater/updater.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/release_server.hpp"
 #include "support/temp_folder.hpp"
@@ -23,7 +23,6 @@
 namespace tarvex {
 namespace {
 
-using platform::SemVer;
 using testing::make_test_signer;
 using testing::ReleaseServer;
 using testing::TempDir;
@@ -79,10 +78,10 @@ TEST(SemVerTest, PrecedenceFollowsSemanticVersioning) {
     for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
         auto a = *SemVer::parse(ordered[i]);
         auto b = *SemVer::parse(ordered[i + 1]);
-        EXPECT_TRUE(platform::newer_than(b, a)) << ordered[i + 1] << " > " << ordered[i];
-        EXPECT_FALSE(platform::newer_than(a, b)) << ordered[i] << " > " << ordered[i + 1];
+        EXPECT_TRUE(newer_than(b, a)) << ordered[i + 1] << " > " << ordered[i];
+        EXPECT_FALSE(newer_than(a, b)) << ordered[i] << " > " << ordered[i + 1];
     }
-    EXPECT_FALSE(platform::newer_than(*SemVer::parse("0.3.16+other"), *SemVer::parse("0.3.16")));
+    EXPECT_FALSE(newer_than(*SemVer::parse("0.3.16+other"), *SemVer::parse("0.3.16")));
 }
 
 // ---- minisign ----

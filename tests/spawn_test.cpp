@@ -14,9 +14,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/shell_app.hpp"
+#include "shell/shell_app.hpp"
 #include "platform/spawn.hpp"
-#include "platform/updater/update_install.hpp"
+#include "updater/update_install.hpp"
 #include "support/temp_folder.hpp"
 
 namespace tarvex {

@@ -19,14 +19,16 @@
 
 #include <fmt/format.h>
 
-#include "chunk/chunk_download.hpp"
+#include "sync/chunk_download.hpp"
 #include "chunk/chunk_path.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/launcher.hpp"
 #include "lib/state.hpp"
 #include "platform/path_text.hpp"
+#include "support/folder_snapshot.hpp"
 #include "support/update_server.hpp"
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
+#include "sync/repair.hpp"
 #include "sync/update_run.hpp"
 #include "support/temp_folder.hpp"
 
@@ -56,17 +58,7 @@ void write_file(const fs::path& p, const std::string& data) {
 
 using tarvex::testing::read_text;
 
-// Every entry below `root`: files by content hash, links by target, folders.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink()) out[rel] = "link " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory()) out[rel] = "dir";
-        else out[rel] = sha256_hex(read_text(it->path()));
-    }
-    return out;
-}
+using tarvex::testing::folder_snapshot;
 
 ino_t inode_of(const fs::path& p) {
     struct stat st{};
@@ -162,7 +154,7 @@ protected:
         // Legal names on Linux that a manifest path could not name.
         write_file(uo / "odd:name.mul", "colon");
         write_file(uo / "back\\slash.mul", "backslash");
-        uo_before = snapshot(uo);
+        uo_before = folder_snapshot(uo);
 
         // The shard's art.mul differs from the player's in one place, so most
         // of its chunks come from the linked base file.
@@ -182,7 +174,7 @@ protected:
     }
 
     void TearDown() override {
-        EXPECT_EQ(snapshot(uo), uo_before) << "the Ultima Online folder was changed";
+        EXPECT_EQ(folder_snapshot(uo), uo_before) << "the Ultima Online folder was changed";
         EXPECT_FALSE(recorder.overlapped) << "progress calls overlapped";
     }
 
@@ -199,7 +191,7 @@ protected:
                                            {"sha256", met ? sha256_hex(hues) : std::string(64, 'e')}}})}};
     }
 
-    Result<SyncResult> run() { return launcher.sync(recorder.fn()); }
+    Result<SyncResult> run() { return tarvex::sync(launcher, recorder.fn()); }
 
     fs::path client(const std::string& rel) const { return launcher.paths.client_dir() / rel; }
 
@@ -423,7 +415,7 @@ TEST_F(UpdateRun, RepairFindsADamagedFileOfTheRightSize) {
     write_file(client("tiledata.mul"), damaged);  // same size, recorded hash still matches
     server.clear_log();
 
-    auto bad = launcher.repair(recorder.fn());
+    auto bad = tarvex::repair(launcher, recorder.fn());
     ASSERT_TRUE(bad.has_value()) << bad.error().chain();
     EXPECT_EQ(*bad, 1u);
     const auto reports = recorder.take();
@@ -442,7 +434,7 @@ TEST_F(UpdateRun, RepairFindsADamagedFileOfTheRightSize) {
 
     // Everything sound: nothing found, nothing downloaded.
     server.clear_log();
-    auto none = launcher.repair(recorder.fn());
+    auto none = tarvex::repair(launcher, recorder.fn());
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(*none, 0u);
     EXPECT_EQ(chunk_requests(server.log()), 0);
@@ -459,7 +451,7 @@ TEST_F(UpdateRun, RefusesWithoutAFolderOrWithAnIncompleteOne) {
     EXPECT_TRUE(server.log().requests.empty());
 
     // Repair still checks and saves, then fails the same way.
-    auto repaired = launcher.repair(recorder.fn());
+    auto repaired = tarvex::repair(launcher, recorder.fn());
     ASSERT_FALSE(repaired.has_value());
     EXPECT_EQ(repaired.error().message, "Önce UO Mondain's Legacy klasörünü seçin");
     EXPECT_EQ(of_phase(recorder.take(), "patch").size(), 3u);
@@ -499,7 +491,7 @@ TEST_F(UpdateRun, RepairAfterAPatchModeChangeCountsTheWholeNewSet) {
     recorder.take();
     publish({{"generated", "fixture-v"}, {"verdata", verdata_option(true)}});
 
-    auto bad = launcher.repair(recorder.fn());
+    auto bad = tarvex::repair(launcher, recorder.fn());
     ASSERT_TRUE(bad.has_value()) << bad.error().chain();
     EXPECT_EQ(*bad, 1u);
     const auto reports = recorder.take();
@@ -520,7 +512,7 @@ TEST_F(UpdateRun, ANewFolderNeverStandsInForAMissingPatchFile) {
     const fs::path other = tmp.path / "Other UO";
     fs::copy(uo, other, fs::copy_options::recursive);
     write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 902));
-    const auto other_before = snapshot(other);
+    const auto other_before = folder_snapshot(other);
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
 
@@ -528,7 +520,7 @@ TEST_F(UpdateRun, ANewFolderNeverStandsInForAMissingPatchFile) {
     ASSERT_TRUE(result.has_value()) << result.error().chain();
     EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), sha256_hex(read_text(src / "tiledata.mul")));
     EXPECT_FALSE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
-    EXPECT_EQ(snapshot(other), other_before);
+    EXPECT_EQ(folder_snapshot(other), other_before);
 }
 
 TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
@@ -539,7 +531,7 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     const fs::path other = tmp.path / "Other UO";
     fs::copy(uo, other, fs::copy_options::recursive);
     write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 903));
-    const auto other_before = snapshot(other);
+    const auto other_before = folder_snapshot(other);
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
 
@@ -559,7 +551,7 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     auto result = run();
     ASSERT_TRUE(result.has_value()) << result.error().chain();
     EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), sha256_hex(read_text(src / "tiledata.mul")));
-    EXPECT_EQ(snapshot(other), other_before);
+    EXPECT_EQ(folder_snapshot(other), other_before);
 }
 
 // A link planted in the client folder, or in place of it, that points into
@@ -591,10 +583,10 @@ TEST_F(UpdateRun, ALinkIntoTheInstallationStopsTheRunByName) {
         auto result = run();
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().message, want);
-        auto repaired = launcher.repair(recorder.fn());
+        auto repaired = tarvex::repair(launcher, recorder.fn());
         ASSERT_FALSE(repaired.has_value());
         EXPECT_EQ(repaired.error().message, want);
-        EXPECT_EQ(snapshot(uo), uo_before);
+        EXPECT_EQ(folder_snapshot(uo), uo_before);
         EXPECT_TRUE(fs::is_symlink(c.link));
     }
 }
@@ -641,14 +633,14 @@ TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
     const fs::path other = tmp.path / "Other UO";
     fs::copy(uo, other, fs::copy_options::recursive);
     write_file(other / "tiledata.mul", random_bytes(read_text(src / "tiledata.mul").size(), 904));
-    const auto other_before = snapshot(other);
+    const auto other_before = folder_snapshot(other);
     fs::remove(client("tiledata.mul"));
     launcher.config.uo_dir = other.string();
 
     const pid_t child = ::fork();
     if (child == 0) {
         // The process ends the moment the copy has placed its last file.
-        (void)launcher.sync([&](Progress p) {
+        (void)tarvex::sync(launcher, [&](Progress p) {
             if (p.phase == "base" && p.label.empty()) ::_exit(0);
         });
         ::_exit(1);
@@ -663,7 +655,7 @@ TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
     auto result = run();
     ASSERT_TRUE(result.has_value()) << result.error().chain();
     EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), manifest["patch"][2]["sha256"]);
-    EXPECT_EQ(snapshot(other), other_before);
+    EXPECT_EQ(folder_snapshot(other), other_before);
 }
 
 TEST_F(UpdateRun, TheClientFolderChosenAsTheInstallationStaysCurrent) {

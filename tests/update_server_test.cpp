@@ -12,7 +12,7 @@
 
 #include "chunk/chunk_path.hpp"
 #include "chunk/fastcdc.hpp"
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
 #include "sync/sync_client.hpp"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/verdata_check.hpp"
 #include "support/temp_folder.hpp"
 

@@ -18,13 +18,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/app_context.hpp"
+#include "config/build_app_context.hpp"
 #include "config/app_config_data.hpp"
-#include "platform/webview/brotli.hpp"
-#include "platform/webview/folder_dialog.hpp"
-#include "platform/webview/shell.hpp"
-#include "platform/webview/shell_scripts.hpp"
-#include "platform/webview/shell_state.hpp"
+#include "platform/web_window.hpp"
+#include "shell/brotli.hpp"
+#include "shell/folder_dialog.hpp"
+#include "shell/shell.hpp"
+#include "shell/shell_scripts.hpp"
+#include "shell/shell_state.hpp"
 #include "support/fixture_process.hpp"
 #include "support/page_eval.hpp"
 
@@ -105,7 +106,7 @@ struct ShellFixture : ::testing::Test {
     void TearDown() override {
         if (!shell.state) return;
         for (const char* label : {"main"})
-            if (auto* s = webview::find_surface(shell, label); s && s->window) gtk_widget_destroy(GTK_WIDGET(s->window));
+            if (auto* s = webview::find_surface(shell, label); s && s->window) platform::destroy_window(*s->window);
         pump_until([&] { return webview::all_windows_closed(shell); }, 2000);
     }
 
@@ -171,9 +172,12 @@ struct ShellFixture : ::testing::Test {
 
     WebKitWebView* view() {
         auto* s = webview::find_surface(shell, "main");
-        return s ? s->view : nullptr;
+        return s && s->window ? WEBKIT_WEB_VIEW(platform::native_view(*s->window)) : nullptr;
     }
-    GtkWindow* window() { return webview::find_surface(shell, "main")->window; }
+    GtkWindow* window() {
+        auto* s = webview::find_surface(shell, "main");
+        return s && s->window ? GTK_WINDOW(platform::native_window(*s->window)) : nullptr;
+    }
 
     bool pump_until(const std::function<bool()>& done, int ms = 20000) { return tarvex::testing::pump_until(done, ms); }
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "lib/config.hpp"
 #include "lib/launcher.hpp"
 #include "lib/profile_lock.hpp"

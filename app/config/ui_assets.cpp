@@ -1,6 +1,6 @@
 #include "config/ui_assets.hpp"
 
-#include "platform/webview/shell_scripts.hpp"
+#include "shell/shell_scripts.hpp"
 
 namespace tarvex {
 

@@ -2,7 +2,7 @@
 // The front end compiled into the program: every file of ui/, keyed "/name".
 #include <span>
 
-#include "platform/webview/embedded_assets.hpp"
+#include "shell/embedded_assets.hpp"
 
 namespace tarvex {
 

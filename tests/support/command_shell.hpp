@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/shell_app.hpp"
+#include "shell/shell_app.hpp"
 
 namespace tarvex::testing {
 

@@ -1,6 +1,6 @@
 #include "support/folder_snapshot.hpp"
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "support/temp_folder.hpp"
 
 namespace tarvex::testing {

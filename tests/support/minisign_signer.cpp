@@ -4,8 +4,8 @@
 #include <openssl/rand.h>
 #include <vector>
 
-#include "platform/updater/base64.hpp"
-#include "platform/updater/minisign.hpp"
+#include "base/base64.hpp"
+#include "updater/minisign.hpp"
 
 namespace tarvex::testing {
 

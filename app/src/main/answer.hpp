@@ -3,8 +3,8 @@
 // error's outermost message alone, as a JSON string (never its causes).
 #include <string>
 
-#include "lib/error.hpp"
-#include "platform/shell_app.hpp"
+#include "base/error.hpp"
+#include "shell/shell_app.hpp"
 
 namespace tarvex {
 

@@ -10,7 +10,7 @@
 #include "lib/launcher.hpp"
 #include "main/fifo_mutex.hpp"
 #include "phone/phone_server.hpp"
-#include "platform/shell_app.hpp"
+#include "shell/shell_app.hpp"
 
 namespace tarvex {
 

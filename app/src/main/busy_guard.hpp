@@ -3,7 +3,7 @@
 // once, never queued.
 #include <atomic>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex {
 

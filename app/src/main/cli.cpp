@@ -4,56 +4,37 @@
 #include <fmt/format.h>
 #include <optional>
 
-#include "launch/cuo_settings.hpp"
-#include "launch/game_start.hpp"
 #include "lib/launcher.hpp"
-#include "lib/manifest.hpp"
 #include "lib/profile_lock.hpp"
 #include "main/console.hpp"
+#include "main/play.hpp"
 #include "platform/path_text.hpp"
-#include "sync/manifest_fetch.hpp"
-#include "sync/patch_mode.hpp"
-#include "sync/sync_client.hpp"
-#include "sync/update_plan.hpp"
+#include "sync/pending_update.hpp"
+#include "sync/repair.hpp"
 #include "sync/update_run.hpp"
 
 namespace tarvex {
 namespace {
 
-Status play(Launcher& launcher, const ProgressFn& progress) {
-    auto synced = launcher.sync(progress);
-    if (!synced) return std::unexpected(synced.error());
-    const Paths& paths = launcher.paths;
-    auto settings = write_cuo_settings(paths.classicuo_dir(), paths.client_dir(), synced->manifest,
-                                       launcher.config.account, launcher.config.shard_host);
-    if (!settings) return std::unexpected(settings.error());
-    // The game owns nothing of ours and is never waited for.
-    auto game = start_classicuo(synced->exe, paths.classicuo_dir(), paths.logs_dir());
-    if (!game) return std::unexpected(game.error());
-    return {};
-}
-
-Status status(Launcher& launcher) {
-    const SyncClient client = SyncClient::new_(launcher);
-    auto fetched = fetch_manifest(client, launcher.channel());
-    if (!fetched) return std::unexpected(fetched.error());
+Status cli_status(Launcher& launcher) {
     // Fingerprints computed here stay in memory only: status saves nothing.
-    const Manifest manifest = choose_patch_mode(launcher, std::move(*fetched));
-    const UpdatePlan plan = plan_update(manifest, launcher.paths.client_dir(), launcher.state);
-    console_out(fmt::format("\nyayın {} · {} dosya güncellenecek · {} inecek · {} yerelden\n", manifest.generated,
-                            plan.files.size(), plan.download_bytes, plan.local_bytes));
+    auto pending = pending_update(launcher);
+    if (!pending) return std::unexpected(pending.error());
+    const UpdatePlan& plan = pending->plan;
+    console_out(fmt::format("\nyayın {} · {} dosya güncellenecek · {} inecek · {} yerelden\n",
+                            pending->manifest.generated, plan.files.size(), plan.download_bytes, plan.local_bytes));
     return {};
 }
 
-Status repair(Launcher& launcher, const ProgressFn& progress) {
-    auto bad = launcher.repair(progress);
+Status cli_repair(Launcher& launcher, const ProgressFn& progress) {
+    auto bad = repair(launcher, progress);
     if (!bad) return std::unexpected(bad.error());
     console_out(fmt::format("\n{} bozuk dosya\n", *bad));
     return {};
 }
 
-Status update(Launcher& launcher, const ProgressFn& progress) {
-    auto synced = launcher.sync(progress);
+Status cli_update(Launcher& launcher, const ProgressFn& progress) {
+    auto synced = sync(launcher, progress);
     if (!synced) return std::unexpected(synced.error());
     return {};
 }
@@ -95,11 +76,11 @@ int cli_flow(const std::string& command) {
     if (command == "play") {
         result = play(launcher, progress);
     } else if (command == "status") {
-        result = status(launcher);
+        result = cli_status(launcher);
     } else if (command == "repair") {
-        result = repair(launcher, progress);
+        result = cli_repair(launcher, progress);
     } else {
-        result = update(launcher, progress);
+        result = cli_update(launcher, progress);
     }
 
     if (!result) {

@@ -3,7 +3,7 @@
 // the standard streams, exit code 0 or 1.
 #include <string>
 
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
 
 namespace tarvex {
 

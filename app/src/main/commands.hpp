@@ -1,8 +1,8 @@
 #pragma once
 // The window's native side as the shell sees it: the set-up step, run once
 // before any page call is served, and the command hook for every page call.
-#include "lib/error.hpp"
-#include "platform/shell_app.hpp"
+#include "base/error.hpp"
+#include "shell/shell_app.hpp"
 
 namespace tarvex {
 

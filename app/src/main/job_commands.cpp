@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "launch/cuo_settings.hpp"
-#include "launch/game_start.hpp"
 #include "lib/profile_lock.hpp"
 #include "main/busy_guard.hpp"
+#include "main/play.hpp"
 #include "main/progress_emitter.hpp"
+#include "sync/repair.hpp"
 #include "sync/update_run.hpp"
 
 namespace tarvex {
@@ -33,7 +33,7 @@ Result<std::string> run_job(AppState& state, const AppHandle& app,
 
 Result<std::string> update_command(AppState& state, const AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
-        auto run = launcher.sync(progress);
+        auto run = sync(launcher, progress);
         if (!run) return fail(std::move(run.error()));
         return std::string("null");
     });
@@ -41,22 +41,15 @@ Result<std::string> update_command(AppState& state, const AppHandle& app) {
 
 Result<std::string> play_command(AppState& state, const AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
-        auto run = launcher.sync(progress);
-        if (!run) return fail(std::move(run.error()));
-        // The launcher's own copy of the data, never the player's folder.
-        auto settings = write_cuo_settings(launcher.paths.classicuo_dir(), launcher.paths.client_dir(),
-                                           run->manifest, launcher.config.account, launcher.config.shard_host);
-        if (!settings) return fail(std::move(settings.error()));
-        // The game keeps no handle of ours and is never waited for.
-        auto game = start_classicuo(run->exe, launcher.paths.classicuo_dir(), launcher.paths.logs_dir());
-        if (!game) return fail(std::move(game.error()));
+        auto played = play(launcher, progress);
+        if (!played) return fail(std::move(played.error()));
         return std::string("null");
     });
 }
 
 Result<std::string> repair_command(AppState& state, const AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
-        auto bad = launcher.repair(progress);
+        auto bad = repair(launcher, progress);
         if (!bad) return fail(std::move(bad.error()));
         return std::to_string(*bad);
     });

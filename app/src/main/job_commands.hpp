@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "main/app_state.hpp"
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
 
 namespace tarvex {
 

@@ -1,12 +1,12 @@
 #include "main/launcher_main.hpp"
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 
 #include "main/cli.hpp"
 #include "main/window.hpp"
+#include "platform/std_streams.hpp"
 
 namespace tarvex {
 
@@ -20,12 +20,7 @@ std::optional<std::string> cli_command(const std::vector<std::string>& args) {
 }
 
 void launcher_main(int argc, char** argv) {
-    // Started without some standard stream: hold its place with /dev/null, so
-    // that no file opened later (a log, config.json) takes its number and
-    // receives console text.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", O_RDWR);
-    }
+    platform::hold_standard_streams();
     // A reader that closes our pipe must not end the process: the write
     // just fails and the command goes on to its exit code.
     std::signal(SIGPIPE, SIG_IGN);

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "lib/json_writer.hpp"
-#include "platform/updater/update_check.hpp"
-#include "platform/updater/update_download.hpp"
-#include "platform/updater/update_install.hpp"
-#include "platform/updater/updater.hpp"
+#include "base/json_writer.hpp"
+#include "updater/update_check.hpp"
+#include "updater/update_download.hpp"
+#include "updater/update_install.hpp"
+#include "updater/updater.hpp"
 
 namespace tarvex {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/error.hpp"
-#include "platform/shell_app.hpp"
+#include "base/error.hpp"
+#include "shell/shell_app.hpp"
 
 namespace tarvex {
 

@@ -3,7 +3,7 @@
 // `launcher_update_apply`. Each runs as a task of its own, takes its
 // arguments from the call and answers it itself (apply may never answer,
 // when the installer takes over and the process ends).
-#include "platform/shell_app.hpp"
+#include "shell/shell_app.hpp"
 
 namespace tarvex {
 

@@ -4,7 +4,7 @@
 // launcher never waits for it and keeps nothing of it.
 #include <string>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "main/app_state.hpp"
 
 namespace tarvex {

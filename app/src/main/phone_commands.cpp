@@ -1,6 +1,6 @@
 #include "main/phone_commands.hpp"
 
-#include "lib/json_writer.hpp"
+#include "base/json_writer.hpp"
 
 namespace tarvex {
 

@@ -4,7 +4,7 @@
 // server, and never together with the launcher lock.
 #include <string>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "main/app_state.hpp"
 
 namespace tarvex {

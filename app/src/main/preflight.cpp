@@ -1,22 +1,16 @@
 #include "main/preflight.hpp"
 
-#include "lib/json_writer.hpp"
+#include "base/json_writer.hpp"
 #include "sync/classicuo_install.hpp"
-#include "sync/manifest_fetch.hpp"
-#include "sync/patch_mode.hpp"
-#include "sync/sync_client.hpp"
-#include "sync/update_plan.hpp"
+#include "sync/pending_update.hpp"
 
 namespace tarvex {
 
 Result<PreflightReply> preflight(Launcher& launcher) {
-    Result<Manifest> fetched = [&] {
-        const SyncClient client = SyncClient::new_(launcher);
-        return fetch_manifest(client, launcher.channel());
-    }();
-    if (!fetched) return fail(std::move(fetched.error()));
-    const Manifest manifest = choose_patch_mode(launcher, std::move(*fetched));
-    const UpdatePlan plan = plan_update(manifest, launcher.paths.client_dir(), launcher.state);
+    auto pending = pending_update(launcher);
+    if (!pending) return fail(std::move(pending.error()));
+    const Manifest& manifest = pending->manifest;
+    const UpdatePlan& plan = pending->plan;
 
     PreflightReply r;
     if (auto artifact = pick_artifact(manifest)) {

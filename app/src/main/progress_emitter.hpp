@@ -3,8 +3,8 @@
 // one event "progress" for the page.
 #include <string>
 
-#include "platform/shell_app.hpp"
-#include "sync/progress.hpp"
+#include "shell/shell_app.hpp"
+#include "base/progress.hpp"
 
 namespace tarvex {
 

@@ -1,6 +1,6 @@
 #include "main/settings_commands.hpp"
 
-#include "launch/white_space.hpp"
+#include "base/white_space.hpp"
 #include "lib/uo_dir_choice.hpp"
 #include "main/ui_state.hpp"
 #include "main/uo_dir_reply.hpp"

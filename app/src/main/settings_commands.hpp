@@ -4,7 +4,7 @@
 // the whole config.json, so a failed write leaves the change in memory.
 #include <string>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "main/app_state.hpp"
 
 namespace tarvex {

@@ -1,6 +1,6 @@
 #include "main/ui_state.hpp"
 
-#include "lib/json_writer.hpp"
+#include "base/json_writer.hpp"
 #include "lib/uo_check.hpp"
 #include "platform/path_text.hpp"
 

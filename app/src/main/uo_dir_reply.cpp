@@ -1,6 +1,6 @@
 #include "main/uo_dir_reply.hpp"
 
-#include "lib/json_writer.hpp"
+#include "base/json_writer.hpp"
 
 namespace tarvex {
 

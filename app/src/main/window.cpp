@@ -7,12 +7,12 @@
 #include <cstring>
 #include <optional>
 
-#include "config/app_context.hpp"
+#include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "main/commands.hpp"
-#include "platform/updater/self_update_shell.hpp"
-#include "platform/webview/folder_dialog.hpp"
-#include "platform/webview/shell.hpp"
+#include "updater/self_update_shell.hpp"
+#include "shell/folder_dialog.hpp"
+#include "shell/shell.hpp"
 
 namespace tarvex {
 

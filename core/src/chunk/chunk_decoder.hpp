@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 struct ZSTD_DCtx_s;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "chunk/fastcdc.hpp"
-#include "chunk/hex.hpp"
-#include "lib/parallel.hpp"
+#include "base/hex.hpp"
+#include "base/parallel.hpp"
 
 namespace tarvex {
 

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex {
 

@@ -1,18 +1,16 @@
 #include "launch/cuo_settings.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string_view>
 #include <system_error>
 
 #include "launch/shard_icon.hpp"
-#include "launch/white_space.hpp"
+#include "base/white_space.hpp"
 #include "lib/manifest.hpp"
 #include "platform/path_text.hpp"
-#include "platform/temp_file.hpp"
+#include "platform/file_write.hpp"
+#include "platform/whole_file.hpp"
 
 namespace tarvex {
 namespace fs = std::filesystem;
@@ -21,20 +19,6 @@ namespace {
 // nlohmann's default object is a std::map<std::string, ...>: keys in byte order.
 using Json = nlohmann::json;
 
-// stdio, not streams: a stream's read error (a folder, for one) throws.
-std::optional<std::string> read_all(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return std::nullopt;
-    std::string bytes;
-    char buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return bytes;
-}
-
 // One JSON object and only JSON white space after it; a byte-order mark is
 // not accepted (the reader would otherwise skip it).
 std::optional<Json> parse_object(const std::string& bytes) {
@@ -42,23 +26,6 @@ std::optional<Json> parse_object(const std::string& bytes) {
     Json doc = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     return doc;
-}
-
-// Always a new file: whatever stands at the name is removed first, so a link
-// planted there (into the player's installation, for one) is never written
-// through.
-Status write_bytes(const fs::path& path, std::string_view bytes) {
-    auto created = platform::create_temp_file(path);
-    if (!created) return fail(created.error());
-    std::FILE* f = ::fdopen(created->get(), "wb");
-    if (f == nullptr) return fail(std::strerror(errno));
-    created->release();
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int write_errno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!wrote) return fail(std::strerror(write_errno));
-    if (!closed) return fail(std::strerror(errno));
-    return {};
 }
 
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {
@@ -80,7 +47,7 @@ Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::pat
     // did not hold an object (an unreadable file has nothing ClassicUO could use).
     std::optional<std::string> unusable;
     Json doc = Json::object();
-    if (auto bytes = read_all(settings_path)) {
+    if (auto bytes = read_whole_file(settings_path)) {
         if (auto obj = parse_object(*bytes)) {
             doc = std::move(*obj);
         } else if (!bytes->empty()) {
@@ -109,7 +76,7 @@ Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::pat
     if (shard.link_color) doc["shard_link_color"] = *shard.link_color;
 
     const std::string_view logo(reinterpret_cast<const char*>(SHARD_ICON_PNG.data()), SHARD_ICON_PNG.size());
-    if (write_bytes(classicuo_dir / CUO_LOGO_FILE, logo)) doc["shard_icon"] = CUO_LOGO_FILE;
+    if (platform::write_new_file(classicuo_dir / CUO_LOGO_FILE, logo)) doc["shard_icon"] = CUO_LOGO_FILE;
 
     if (!doc.contains("password")) doc["password"] = "";
     if (!doc.contains("fps")) doc["fps"] = 60;
@@ -120,17 +87,14 @@ Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::pat
     if (ec) return fail(ec.message());
 
     const std::string text = doc.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
-    const fs::path tmp_path = classicuo_dir / "settings.json.tmp";
-    if (auto st = write_bytes(tmp_path, text); !st) return std::unexpected(st.error());
-
+    // The unusable bytes are kept before the file that held them is replaced.
     if (unusable) {
-        if (auto st = write_bytes(classicuo_dir / CUO_SETTINGS_BAD_FILE, *unusable); !st) {
+        if (auto st = platform::write_new_file(classicuo_dir / CUO_SETTINGS_BAD_FILE, *unusable); !st) {
             return std::unexpected(st.error());
         }
     }
-
-    fs::rename(tmp_path, settings_path, ec);
-    if (ec) return fail(ec.message());
+    if (auto st = platform::replace_file_via(settings_path, classicuo_dir / "settings.json.tmp", text); !st)
+        return std::unexpected(st.error());
     return settings_path;
 }
 

@@ -1,17 +1,16 @@
 #include "launch/game_start.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "launch/shard_icon.hpp"
 #include "launch/window_icon.hpp"
+#include "platform/file_read.hpp"
+#include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
 #include "platform/spawn.hpp"
 #include "platform/temp_file.hpp"
@@ -25,19 +24,16 @@ using platform::UniqueFd;
 
 // A new file, so a link planted at the icon's name is never written through.
 bool write_icon_file(const fs::path& path) {
-    auto created = platform::create_temp_file(path);
-    if (!created) return false;
-    std::FILE* f = ::fdopen(created->get(), "wb");
-    if (f == nullptr) return false;
-    created->release();
-    const bool wrote = std::fwrite(SHARD_ICON_ICO.data(), 1, SHARD_ICON_ICO.size(), f) == SHARD_ICON_ICO.size();
-    return std::fclose(f) == 0 && wrote;
+    const std::string_view bytes(reinterpret_cast<const char*>(SHARD_ICON_ICO.data()), SHARD_ICON_ICO.size());
+    return platform::write_new_file(path, bytes).has_value();
 }
 
 bool is_windows_program(const fs::path& exe) {
-    const UniqueFd f{::open(exe.c_str(), O_RDONLY | O_CLOEXEC)};
-    char magic[2] = {};
-    return f.valid() && ::read(f.get(), magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    const auto f = platform::open_for_reading(exe);
+    if (!f) return false;
+    unsigned char magic[2] = {};
+    const auto got = platform::read_at(f->get(), magic, 2, 0);
+    return got && *got == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 }  // namespace
@@ -74,8 +70,9 @@ Result<GameProcess> start_classicuo(const fs::path& exe, const fs::path& classic
     auto log = platform::create_temp_file(logs_dir / CLASSICUO_LOG_FILE);
     if (!log) return fail(log.error());
     const UniqueFd out = std::move(*log);
-    const UniqueFd err{::fcntl(out.get(), F_DUPFD_CLOEXEC, 0)};
-    if (!err.valid()) return fail(std::strerror(errno));
+    auto dup = platform::duplicate_fd(out.get());
+    if (!dup) return fail(dup.error());
+    const UniqueFd err = std::move(*dup);
 
     auto child = loader ? platform::spawn({.program = loader->path.string(),
                                            .argv = {loader->path.string(), fs::absolute(exe, ec).string()},

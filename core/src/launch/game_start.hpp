@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex {
 

@@ -1,15 +1,13 @@
 #pragma once
 // The launcher context: one per process, loaded once at start.
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "lib/config.hpp"
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/paths.hpp"
 #include "lib/state.hpp"
-#include "sync/progress.hpp"
 
 namespace tarvex {
 
@@ -18,7 +16,6 @@ inline constexpr const char* DEFAULT_CHANNEL = "live";
 
 struct Manifest;
 struct UoCheck;
-struct SyncResult;  // sync/update_run.hpp
 
 struct Launcher {
     Paths paths;
@@ -27,11 +24,6 @@ struct Launcher {
 
     static Result<Launcher> load();
     Status save() const;
-
-    // The update run (sync/update_run.cpp) and the repair run, whose result is
-    // the number of bad patch files (sync/repair.cpp).
-    Result<SyncResult> sync(const ProgressFn& progress);
-    Result<std::uint64_t> repair(const ProgressFn& progress);
 
     // Effective settings with their defaults.
     std::optional<std::filesystem::path> uo_dir() const;

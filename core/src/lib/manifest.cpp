@@ -1,6 +1,6 @@
 #include "lib/manifest.hpp"
 
-#include "lib/json_reader.hpp"
+#include "base/json_reader.hpp"
 
 namespace tarvex {
 

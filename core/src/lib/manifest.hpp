@@ -1,14 +1,13 @@
 #pragma once
 // The release description that the update server publishes per channel.
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex {
 
@@ -65,10 +64,6 @@ struct PatchFile {
     std::string sha256;
     std::vector<ChunkRef> chunks;
     bool operator==(const PatchFile&) const = default;
-
-    // True when the installed file under `client_dir` has this digest; never
-    // fails (sync/repair.cpp).
-    bool verify(const std::filesystem::path& client_dir) const;
 };
 
 struct VerdataSet {

@@ -3,7 +3,7 @@
 // on a file in the data folder, so a second launcher on the same profile
 // stops at once instead of removing the first one's files. Reading commands
 // (status, the window's pre-flight) take no lock.
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/paths.hpp"
 #include "platform/file_lock.hpp"
 

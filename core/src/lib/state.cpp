@@ -1,8 +1,8 @@
 #include "lib/state.hpp"
 
-#include "lib/json_file.hpp"
-#include "lib/json_reader.hpp"
-#include "lib/json_writer.hpp"
+#include "platform/whole_file.hpp"
+#include "base/json_reader.hpp"
+#include "base/json_writer.hpp"
 
 namespace tarvex {
 

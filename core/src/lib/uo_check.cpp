@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/ascii_case.hpp"
+#include "base/ascii_case.hpp"
 #include "lib/manifest.hpp"
 #include "lib/uo_files.hpp"
 #include "platform/file_info.hpp"

@@ -2,7 +2,8 @@
 
 #include <system_error>
 
-#include "lib/ascii_case.hpp"
+#include "base/ascii_case.hpp"
+#include "base/utf8.hpp"
 #include "platform/file_info.hpp"
 #include "platform/path_text.hpp"
 
@@ -16,7 +17,7 @@ UoFiles list_uo_files(const std::filesystem::path& dir) {
         const auto& path = it->path();
         auto info = platform::link_info(path);
         if (!info || info->is_link || !info->is_regular) continue;
-        auto key = to_ascii_lower(platform::lossy_utf8(path.filename().native()));
+        auto key = to_ascii_lower(lossy_utf8(path.filename().native()));
         // A later entry with the same key replaces the earlier one.
         files.insert_or_assign(std::move(key), UoFile{path, info->size});
     }

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "chunk/hex.hpp"
-#include "chunk/sha256_stream.hpp"
-#include "lib/ascii_case.hpp"
+#include "base/hex.hpp"
+#include "platform/file_hash.hpp"
+#include "base/ascii_case.hpp"
 #include "lib/uo_files.hpp"
 #include "platform/file_info.hpp"
 #include "platform/path_text.hpp"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/utf8.hpp"
 #include "platform/env.hpp"
 #include "platform/path_text.hpp"
 
@@ -43,7 +44,7 @@ bool excluded_extension(std::string_view name) {
 // A component must be text, and must come back unchanged through the manifest
 // path join, which treats "\" as a separator and drops pieces holding ":".
 bool servable_component(std::string_view c) {
-    return platform::is_valid_utf8(c) && c.find('\\') == std::string_view::npos &&
+    return is_valid_utf8(c) && c.find('\\') == std::string_view::npos &&
            c.find(':') == std::string_view::npos;
 }
 

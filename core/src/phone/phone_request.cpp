@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/crypto.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "base/ascii_case.hpp"
+#include "base/hex.hpp"
+#include "base/utf8.hpp"
 #include "platform/env.hpp"
+#include "platform/file_info.hpp"
+#include "platform/file_read.hpp"
 
 namespace tarvex {
 namespace {
@@ -101,24 +104,6 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The token is a secret from the network: compared in time that does not
 // depend on where the first wrong byte is.
 bool has_token_prefix(std::string_view target, std::string_view prefix) {
@@ -143,10 +128,10 @@ void serve_file(const Reply& out, PhoneShared& shared, const PhonePath& entry, s
     auto opened = platform::open_file_beneath(shared.root, entry.rel, O_RDONLY | O_NONBLOCK);
     if (!opened) return send_404(out);
     const platform::UniqueFd file = std::move(*opened);
-    struct stat st{};
-    if (::fstat(file.get(), &st) != 0) return;
-    if (!S_ISREG(st.st_mode)) return send_404(out);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const auto info = platform::fd_info(file.get());
+    if (!info) return;
+    if (!info->is_regular) return send_404(out);
+    const std::uint64_t size = info->size;
 
     std::uint64_t start = 0;
     std::string head;
@@ -169,18 +154,18 @@ void serve_file(const Reply& out, PhoneShared& shared, const PhonePath& entry, s
             size);
     }
     if (!out.send(head)) return;
-    if (::lseek(file.get(), static_cast<off_t>(start), SEEK_SET) < 0) return;
 
+    std::uint64_t offset = start;
     std::uint64_t remaining = size - start;
     std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, PHONE_BODY_BLOCK)));
     while (remaining > 0) {
         if (shared.stopped.load()) return;
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
-        ssize_t n;
-        do n = ::read(file.get(), block.data(), want);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) return;
-        if (!out.send(std::string_view(block.data(), static_cast<std::size_t>(n)))) return;
+        const auto got = platform::read_at(file.get(), reinterpret_cast<unsigned char*>(block.data()), want, offset);
+        if (!got || *got == 0) return;
+        const std::size_t n = *got;
+        if (!out.send(std::string_view(block.data(), n))) return;
+        offset += n;
         remaining -= static_cast<std::uint64_t>(n);
         // Contact before the count: whoever sees the bytes counted sees the contact too.
         shared.touch();
@@ -199,12 +184,12 @@ std::optional<std::string> percent_decode(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+        const int hi = hex_digit_value(text[i + 1]), lo = hex_digit_value(text[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
     }
-    if (!platform::is_valid_utf8(out)) return std::nullopt;
+    if (!is_valid_utf8(out)) return std::nullopt;
     return out;
 }
 
@@ -231,17 +216,17 @@ void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> sh
     HeadReader reader(conn, reading);
 
     std::string request_line;
-    if (!reader.read_line(request_line) || !platform::is_valid_utf8(request_line)) return;
+    if (!reader.read_line(request_line) || !is_valid_utf8(request_line)) return;
 
     std::optional<std::uint64_t> range;
     std::string line;
     for (;;) {
-        if (!reader.read_line(line) || !platform::is_valid_utf8(line)) return;
+        if (!reader.read_line(line) || !is_valid_utf8(line)) return;
         if (line.empty() || line == "\n" || line == "\r\n") break;
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;
         const std::string_view view(line);
-        if (!iequals_ascii(trim(view.substr(0, colon)), "range")) continue;
+        if (!ascii_iequals(trim(view.substr(0, colon)), "range")) continue;
         range = phone_range_start(trim(view.substr(colon + 1)));
     }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "phone/phone_shared.hpp"
 #include "platform/net.hpp"
 

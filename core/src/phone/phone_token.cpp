@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "chunk/hex.hpp"
+#include "base/hex.hpp"
 #include "platform/random.hpp"
 
 namespace tarvex {

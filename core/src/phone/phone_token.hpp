@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex {
 

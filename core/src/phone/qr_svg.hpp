@@ -8,7 +8,7 @@
 
 #include <qrcodegen.hpp>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tarvex::platform {

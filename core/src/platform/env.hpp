@@ -10,6 +10,4 @@ namespace tarvex::platform {
 std::optional<std::string> env_raw(const char* name);
 std::optional<std::string> env_text(const char* name);
 
-bool is_valid_utf8(std::string_view s);
-
 }  // namespace tarvex::platform

@@ -1,6 +1,7 @@
 #include "platform/file_info.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -16,6 +17,7 @@ FileInfo from_stat(const struct stat& st) {
     info.is_link = S_ISLNK(st.st_mode);
     info.is_regular = S_ISREG(st.st_mode);
     info.is_dir = S_ISDIR(st.st_mode);
+    info.mode = st.st_mode & 07777;
     return info;
 }
 
@@ -32,6 +34,18 @@ Result<FileInfo> file_info(const std::filesystem::path& p) {
 Result<FileInfo> link_info(const std::filesystem::path& p) {
     struct stat st{};
     if (::lstat(p.c_str(), &st) != 0) return fail(os_error(errno));
+    return from_stat(st);
+}
+
+Result<FileInfo> fd_info(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return fail(os_error(errno));
+    return from_stat(st);
+}
+
+Result<FileInfo> entry_info_at(int dir_fd, const std::string& name) {
+    struct stat st{};
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(os_error(errno));
     return from_stat(st);
 }
 

@@ -3,8 +3,9 @@
 // time and the kind of entry.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex::platform {
 
@@ -14,6 +15,7 @@ struct FileInfo {
     bool is_link = false;    // the entry itself is a symbolic link (never with `file_info`)
     bool is_regular = false;
     bool is_dir = false;
+    unsigned mode = 0;       // the permission bits (07777)
 };
 
 // Follows symbolic links. Errors carry the system's text only.
@@ -21,5 +23,10 @@ Result<FileInfo> file_info(const std::filesystem::path& p);
 
 // Describes the entry itself; a symbolic link is not followed.
 Result<FileInfo> link_info(const std::filesystem::path& p);
+
+// The same for an open file.
+Result<FileInfo> fd_info(int fd);
+// The entry `name` in the open folder `dir_fd` itself; a link is not followed.
+Result<FileInfo> entry_info_at(int dir_fd, const std::string& name);
 
 }  // namespace tarvex::platform

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tarvex::platform {

@@ -5,18 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/unique_fd.hpp"
+
 namespace tarvex::platform {
 
 std::vector<FolderEntry> folder_entries(int dir_fd) {
     std::vector<FolderEntry> out;
     // fdopendir takes the descriptor over, so it gets its own.
-    const int own = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) return out;
-    DIR* dir = ::fdopendir(own);
-    if (dir == nullptr) {
-        ::close(own);
-        return out;
-    }
+    UniqueFd own(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own) return out;
+    DIR* dir = ::fdopendir(own.get());
+    if (dir == nullptr) return out;
+    own.release();
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;

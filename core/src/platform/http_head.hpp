@@ -1,5 +1,5 @@
 #pragma once
-// Reading the head lines libcurl hands a header callback, one at a time.
+// Reading the head lines the HTTP client hands a head callback, one at a time.
 #include <optional>
 #include <string_view>
 

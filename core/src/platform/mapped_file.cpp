@@ -7,16 +7,11 @@
 
 #include <utility>
 
+#include "platform/unique_fd.hpp"
+
 namespace tarvex::platform {
 
 namespace {
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 bool read_all(int fd, std::size_t size_hint, std::vector<unsigned char>& out) {
     out.resize(size_hint);
@@ -57,8 +52,8 @@ void MappedFile::release() {
 }
 
 MappedFile MappedFile::open(const std::filesystem::path& path) {
-    const Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    return open_fd(f.fd);
+    const UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return open_fd(f.get());
 }
 
 MappedFile MappedFile::open_fd(int fd) {

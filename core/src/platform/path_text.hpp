@@ -7,7 +7,6 @@
 
 namespace tarvex::platform {
 
-std::string lossy_utf8(std::string_view bytes);
 std::string path_text(const std::filesystem::path& p);
 
 }  // namespace tarvex::platform

@@ -2,7 +2,7 @@
 // Bytes from the system's random source (getrandom).
 #include <span>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex::platform {
 

@@ -11,7 +11,7 @@
 #include <vector>
 #include <sys/types.h>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex::platform {
 

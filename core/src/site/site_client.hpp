@@ -6,8 +6,6 @@
 // each other and a running update.
 #include <chrono>
 #include <cstddef>
-#include <curl/curl.h>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,18 +23,6 @@ inline constexpr long SITE_MAX_REDIRECTS = 10;
 // A reply the page needs is a few kilobytes; a bigger one is refused rather
 // than held in memory.
 inline constexpr std::size_t SITE_BODY_LIMIT = 1024 * 1024;
-
-struct CurlEasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-
-// One site request's client, set up with the rules above but no address.
-struct SiteClient {
-    std::unique_ptr<CURL, CurlEasyDeleter> easy;
-};
-
-// None when the client cannot be built; nothing is printed then.
-std::optional<SiteClient> site_client();
 
 // At most `limit` items, in the site's order.
 std::vector<Duyuru> fetch_news(std::string_view site, std::string_view dil, unsigned limit);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "lib/json_reader.hpp"
+#include "base/hex.hpp"
+#include "base/json_reader.hpp"
+#include "base/json_writer.hpp"
+#include "base/utf8.hpp"
 #include "platform/env.hpp"
-#include "lib/json_writer.hpp"
 
 namespace tarvex {
 
@@ -62,18 +64,11 @@ Error text_error(std::string_view body, std::string_view what, std::size_t pos) 
     return Error(fmt::format("{} at line {} column {}", what, line, pos - line_start));
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The UTF-16 unit of the "\uXXXX" escape whose digits start at `i`; the
 // reader has checked the digits already.
 unsigned hex_unit(std::string_view s, std::size_t i) {
     unsigned v = 0;
-    for (std::size_t k = 0; k < 4; ++k) v = v * 16 + static_cast<unsigned>(hex_value(s[i + k]));
+    for (std::size_t k = 0; k < 4; ++k) v = v * 16 + static_cast<unsigned>(hex_digit_value(s[i + k]));
     return v;
 }
 
@@ -92,7 +87,7 @@ Status check_all_strings(std::string_view body) {
         for (;;) {
             const char c = body[i];
             if (c == '"' || c == '\\') {
-                if (!platform::is_valid_utf8(body.substr(run, i - run)))
+                if (!is_valid_utf8(body.substr(run, i - run)))
                     return fail(text_error(body, "invalid unicode code point", i));
                 if (c == '"') {
                     ++i;

@@ -9,10 +9,13 @@
 #include <system_error>
 #include <tuple>
 
-#include "lib/ascii_case.hpp"
+#include "base/ascii_case.hpp"
+#include "base/utf8.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "platform/file_info.hpp"
+#include "platform/file_info.hpp"
+#include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
 #include "sync/client_names.hpp"
 
@@ -66,7 +69,7 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
     const fs::path base = join_manifest_path(client_dir, "");
     std::vector<BaseEntry> entries;
     walk_files(uo_dir, [&](const fs::path& source, const fs::path& rel_path, std::uint64_t size) {
-        std::string rel = platform::lossy_utf8(rel_path.native());
+        std::string rel = lossy_utf8(rel_path.native());
         std::replace(rel.begin(), rel.end(), '\\', '/');
         if (is_ignored_base_file(rel) || is_map1_file(rel)) return;
         const std::string lower = to_ascii_lower(rel);
@@ -99,9 +102,8 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
         report(e.rel, i, n);
         auto entry = platform::entry_beneath(*root, e.rel_path, platform::MissingDirs::create);
         if (!entry) return fail(entry.error());
-        struct stat existing{};
-        if (::fstatat(entry->dir.get(), entry->name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(existing.st_mode) && static_cast<std::uint64_t>(existing.st_size) == e.size) {
+        if (const auto existing = platform::entry_info_at(entry->dir.get(), entry->name);
+            existing && existing->is_regular && existing->size == e.size) {
             ++stats.skipped;
             continue;
         }
@@ -141,11 +143,10 @@ bool is_ignored_base_file(std::string_view rel) {
 Result<platform::Placement> copy_base_file(const fs::path& source, const platform::BeneathEntry& target) {
     // Only the client folder's own entry is removed (a link is unlinked, not
     // followed), and never a folder: that is not ours to replace.
-    struct stat st{};
-    if (::fstatat(target.dir.get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(os_error(EISDIR));
-        if (::unlinkat(target.dir.get(), target.name.c_str(), 0) != 0 && errno != ENOENT)
-            return fail(os_error(errno));
+    if (const auto st = platform::entry_info_at(target.dir.get(), target.name)) {
+        if (st->is_dir) return fail(os_error(EISDIR));
+        if (auto removed = platform::remove_entry_at(target.dir.get(), target.name); !removed)
+            return fail(removed.error());
     }
     return platform::link_or_copy_at(source, target.dir.get(), target.name);
 }

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/manifest.hpp"
 #include "platform/beneath.hpp"
 #include "platform/link_or_copy.hpp"
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
 
 namespace tarvex {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 
 namespace tarvex {
 

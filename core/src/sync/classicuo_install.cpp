@@ -1,18 +1,17 @@
 #include "sync/classicuo_install.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <memory>
+#include <string_view>
 #include <system_error>
-#include <unistd.h>
 
-#include "chunk/hex.hpp"
-#include "chunk/sha256_stream.hpp"
-#include "launch/classicuo_exe.hpp"
+#include "base/hex.hpp"
+#include "base/sha256_stream.hpp"
+#include "sync/classicuo_exe.hpp"
 #include "lib/launcher.hpp"
 #include "lib/state.hpp"
+#include "platform/file_write.hpp"
 #include "platform/temp_file.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/zip_extract.hpp"
@@ -21,47 +20,13 @@ namespace tarvex {
 
 namespace {
 
-std::string sys_text(int err) { return std::generic_category().message(err); }
-
-struct ArchiveFile {
-    int fd = -1;
-    ArchiveFile() = default;
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-    ~ArchiveFile() {
-        if (fd >= 0) ::close(fd);
-    }
-    Status open(const std::filesystem::path& dir, const std::filesystem::path& path) {
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (ec) return fail(ec.message());
-        // A new file: a link planted at the name is removed, never written through.
-        auto created = platform::create_temp_file(path);
-        if (!created) return fail(created.error());
-        fd = created->release();
-        return {};
-    }
-    Status write_all(std::span<const unsigned char> bytes) {
-        const unsigned char* p = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return fail(sys_text(errno));
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        return {};
-    }
-    Status close() {
-        const int f = fd;
-        fd = -1;
-        if (::close(f) != 0) return fail(sys_text(errno));
-        return {};
-    }
-};
+// A new file: a link planted at the name is removed, never written through.
+Result<platform::UniqueFd> open_archive(const std::filesystem::path& dir, const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return fail(ec.message());
+    return platform::create_temp_file(path);
+}
 
 }  // namespace
 
@@ -83,29 +48,36 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
     progress({"client", fmt::format("{} istemcisi indiriliyor", shard), 0, artifact->size});
 
     const std::filesystem::path archive = dir / CLIENT_DOWNLOAD_NAME;
-    ArchiveFile file;
+    platform::UniqueFd file;
     Sha256Stream digest;
     std::uint64_t received = 0;
     const std::string piece_label = fmt::format("{} istemcisi", shard);
     // The file is made only once the server has answered, so a refused
     // request leaves no archive behind.
     auto streamed = client.stream_get(client.url(artifact->url), [&](std::span<const unsigned char> piece) -> Status {
-        if (file.fd < 0)
-            if (auto opened = file.open(dir, archive); !opened) return opened;
+        if (!file) {
+            auto opened = open_archive(dir, archive);
+            if (!opened) return fail(opened.error());
+            file = std::move(*opened);
+        }
         digest.update(piece);
-        if (auto written = file.write_all(piece); !written) return written;
+        const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
+        if (auto written = platform::write_all(file.get(), bytes); !written) return written;
         received += piece.size();
         progress({"client", piece_label, received, std::max(artifact->size, received)});
         return {};
     });
     if (!streamed) return fail(streamed.error());
-    if (file.fd < 0)
-        if (auto opened = file.open(dir, archive); !opened) return fail(opened.error());
-    if (auto closed = file.close(); !closed) return fail(closed.error());
+    if (!file) {
+        auto opened = open_archive(dir, archive);
+        if (!opened) return fail(opened.error());
+        file = std::move(*opened);
+    }
+    if (auto closed = platform::close_written(std::move(file)); !closed) return fail(closed.error());
 
     const std::string got = digest.hex();
     if (got != artifact->sha256) {
-        ::unlink(archive.c_str());
+        platform::remove_file(archive);
         return fail(fmt::format("İstemci arşivi bozuk indi ({}, beklenen {}, çıkan {})", manifest.classicuo.version,
                                 artifact->sha256, got));
     }
@@ -119,7 +91,7 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
         if (auto saved = save_state(launcher.state, launcher.paths.state_path()); !saved) return fail(saved.error());
     }
     if (auto unpacked = extract_zip(archive, dir); !unpacked) return fail(unpacked.error());
-    ::unlink(archive.c_str());
+    platform::remove_file(archive);
     launcher.state.cuo_version = manifest.classicuo.version;
     launcher.state.cuo_sha = artifact->sha256;
     auto exe = find_classicuo_exe(dir);

@@ -3,9 +3,9 @@
 // names, downloaded in one streamed request, verified and unpacked.
 #include <filesystem>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/manifest.hpp"
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
 
 namespace tarvex {
 

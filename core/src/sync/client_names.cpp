@@ -2,10 +2,11 @@
 
 #include <array>
 #include <system_error>
-#include <unistd.h>
 
-#include "lib/ascii_case.hpp"
+#include "base/ascii_case.hpp"
+#include "base/utf8.hpp"
 #include "platform/beneath.hpp"
+#include "platform/file_write.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/path_text.hpp"
 
@@ -51,9 +52,9 @@ std::uint64_t remove_map1_files(const std::filesystem::path& client_dir) {
     if (!root) return 0;
     std::uint64_t removed = 0;
     for (const platform::FolderEntry& e : platform::folder_entries(root->fd.get())) {
-        if (!e.is_regular || !is_map1_file(platform::lossy_utf8(e.name))) continue;
+        if (!e.is_regular || !is_map1_file(lossy_utf8(e.name))) continue;
         // unlink, not remove: a folder that took the file's place stays.
-        if (::unlinkat(root->fd.get(), e.name.c_str(), 0) == 0) ++removed;
+        if (platform::remove_at(root->fd.get(), e.name)) ++removed;
     }
     return removed;
 }

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/manifest.hpp"
 #include "sync/sync_client.hpp"
 

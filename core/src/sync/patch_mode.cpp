@@ -3,13 +3,14 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unistd.h>
 
-#include "lib/ascii_case.hpp"
+#include "base/ascii_case.hpp"
+#include "base/utf8.hpp"
 #include "lib/launcher.hpp"
 #include "lib/uo_files.hpp"
 #include "lib/verdata_check.hpp"
 #include "platform/beneath.hpp"
+#include "platform/file_write.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/path_text.hpp"
 #include "sync/client_names.hpp"
@@ -71,7 +72,7 @@ std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, co
     // Plain files by lower-cased name; a later entry with the same key wins.
     std::unordered_map<std::string, std::string> files;
     for (platform::FolderEntry& e : platform::folder_entries(root->fd.get()))
-        if (e.is_regular) files.insert_or_assign(to_ascii_lower(platform::lossy_utf8(e.name)), std::move(e.name));
+        if (e.is_regular) files.insert_or_assign(to_ascii_lower(lossy_utf8(e.name)), std::move(e.name));
     // Members that differ only in case find the same file: the second finds
     // nothing left and counts nothing.
     std::uint64_t removed = 0;
@@ -80,7 +81,7 @@ std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, co
         const auto found = files.find(to_ascii_lower(member));
         if (found == files.end()) continue;
         // unlink, never a recursive removal: only a plain file goes.
-        if (::unlinkat(root->fd.get(), found->second.c_str(), 0) == 0) ++removed;
+        if (platform::remove_at(root->fd.get(), found->second)) ++removed;
         files.erase(found);
     }
     return removed;

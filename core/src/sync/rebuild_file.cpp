@@ -2,23 +2,22 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 
+#include "base/hex.hpp"
+#include "base/sha256_stream.hpp"
+#include "base/utf8.hpp"
 #include "chunk/chunk_index.hpp"
-#include "chunk/hex.hpp"
-#include "chunk/sha256_stream.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "platform/env.hpp"
+#include "platform/file_info.hpp"
+#include "platform/file_read.hpp"
+#include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
 #include "platform/temp_file.hpp"
 #include "sync/update_plan.hpp"
@@ -29,10 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t WRITE_BUFFER = 8192;
-
-Error system_error(int err) { return Error(std::error_code(err, std::generic_category()).message()); }
-
 bool is_directory_entry(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(fs::symlink_status(p, ec));
@@ -42,33 +37,12 @@ Error directory_error(const std::string& name) {
     return Error(fmt::format("{} bir klasör, yerine dosya yazılmaz", name));
 }
 
-using File = FileHandle;
-
 // The temporary file, always new (see create_temp_file_at): nothing is
 // written through a link planted at its name, nor through a hard link into
 // another folder (base files may be linked from the player's own installation).
-Result<File> create_part(const platform::BeneathEntry& entry, const std::string& part_name,
-                         const fs::path& part) {
-    auto created = platform::create_temp_file_at(entry.dir.get(), part_name, platform::path_text(part));
-    if (!created) return fail(created.error());
-    File f(::fdopen(created->get(), "wb"), &std::fclose);
-    if (!f) return fail(system_error(errno));
-    created->release();
-    std::setvbuf(f.get(), nullptr, _IOFBF, WRITE_BUFFER);
-    return f;
-}
-
-// Up to `n` bytes at `offset`; fewer only at the end of the file.
-Result<std::size_t> read_at(int fd, unsigned char* out, std::size_t n, std::uint64_t offset) {
-    std::size_t have = 0;
-    while (have < n) {
-        const ssize_t got = ::pread(fd, out + have, n - have, static_cast<off_t>(offset + have));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(system_error(errno));
-        if (got == 0) break;
-        have += static_cast<std::size_t>(got);
-    }
-    return have;
+Result<platform::UniqueFd> create_part(const platform::BeneathEntry& entry, const std::string& part_name,
+                                       const fs::path& part) {
+    return platform::create_temp_file_at(entry.dir.get(), part_name, platform::path_text(part));
 }
 
 }  // namespace
@@ -77,7 +51,7 @@ fs::path part_path(const fs::path& target) {
     const std::string name = target.filename().string();
     const auto dot = name.rfind('.');
     std::string part_name;
-    if (dot != std::string::npos && dot != 0 && platform::is_valid_utf8(std::string_view(name).substr(dot + 1)))
+    if (dot != std::string::npos && dot != 0 && is_valid_utf8(std::string_view(name).substr(dot + 1)))
         part_name = name + ".part";
     else if (dot != std::string::npos && dot != 0)
         part_name = name.substr(0, dot) + ".tmp.part";
@@ -117,9 +91,8 @@ Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const Patc
     src.root = std::move(*root);
     std::uint64_t size = 0;
     if (auto old_fd = platform::open_file_beneath(src.root, src.rel, O_RDONLY | O_NONBLOCK)) {
-        struct stat st{};
-        if (::fstat(old_fd->get(), &st) == 0 && S_ISREG(st.st_mode)) {
-            size = static_cast<std::uint64_t>(st.st_size);
+        if (const auto info = platform::fd_info(old_fd->get()); info && info->is_regular) {
+            size = info->size;
             src.old_fd = std::move(*old_fd);
         }
     }
@@ -144,7 +117,7 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
     // the run, and unmapping it after the rename costs time of its own.
     const std::span<const unsigned char> old = source.old.bytes();
     const bool read_old = old.empty() && source.old_fd && !source.local.empty();
-    if (read_old) ::posix_fadvise(source.old_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (read_old) platform::advise_sequential(source.old_fd.get());
     std::vector<unsigned char> buffer;  // one chunk of the old copy at a time
     auto entry = platform::entry_beneath(source.root, source.rel, platform::MissingDirs::create);
     if (!entry) return fail(entry.error());
@@ -155,7 +128,6 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
     auto created = create_part(done.entry, done.part_name, part);
     if (!created) return fail(created.error());
     done.out = std::move(*created);
-    std::FILE* out = done.out.get();
 
     Sha256Stream sha;
     for (const ChunkRef& c : file.chunks) {
@@ -165,7 +137,7 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
             const ChunkLoc at = it->second;
             if (read_old) {
                 if (buffer.size() < at.length) buffer.resize(at.length);
-                auto got = read_at(source.old_fd.get(), buffer.data(), at.length, at.offset);
+                auto got = platform::read_at(source.old_fd.get(), buffer.data(), at.length, at.offset);
                 if (!got) return fail(got.error());
                 // A copy shorter than the plan saw holds the chunk no more.
                 found = *got == at.length;
@@ -180,15 +152,16 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
             if (got == map.chunks.end()) return fail(fmt::format("parça eksik kaldı: {}", c.h));
             bytes = got->second;
         }
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return fail(system_error(errno));
+        // Chunks are large enough (256 KiB and more) to be written one by one.
+        const std::string_view piece(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (auto st = platform::write_all(done.out.get(), piece); !st) return fail(st.error());
         sha.update(bytes);
     }
-    if (std::fflush(out) != 0) return fail(system_error(errno));
 
     const std::string digest = sha.hex();
     if (digest != file.sha256) {
         done.out.reset();
-        ::unlinkat(done.entry.dir.get(), done.part_name.c_str(), 0);
+        platform::remove_at(done.entry.dir.get(), done.part_name);
         return fail(fmt::format("{} birleştirmeden sonra hatalı (beklenen {}, çıkan {})", file.path, file.sha256,
                                 digest));
     }
@@ -198,18 +171,15 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
 Status install_file(AssembledFile f, const PatchFile& file) {
     // On the disk before it takes the target's place and state.json records
     // it: after a power cut a recorded file could otherwise be empty or zeros.
-    if (::fdatasync(fileno(f.out.get())) != 0) return fail(system_error(errno));
-    if (std::fclose(f.out.release()) != 0) return fail(system_error(errno));
+    if (auto st = platform::flush_to_disk(f.out.get()); !st) return st;
+    if (auto st = platform::close_written(std::move(f.out)); !st) return st;
 
     // The rename replaces the target's name in one step (a link there is
     // replaced, not followed); removing the target first would let a kill
     // in between throw away the verified file.
-    struct stat st{};
-    if (::fstatat(f.entry.dir.get(), f.entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    if (const auto info = platform::entry_info_at(f.entry.dir.get(), f.entry.name); info && info->is_dir)
         return fail(directory_error(file.path));
-    if (::renameat(f.entry.dir.get(), f.part_name.c_str(), f.entry.dir.get(), f.entry.name.c_str()) != 0)
-        return fail(system_error(errno));
-    return {};
+    return platform::rename_over_at(f.entry.dir.get(), f.part_name, f.entry.name);
 }
 
 Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {

@@ -3,23 +3,22 @@
 // from there, the rest is downloaded; the new content is written beside the
 // target, checked against the manifest's digest and only then moved in place.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "chunk/chunk_download.hpp"
+#include "sync/chunk_download.hpp"
 #include "chunk/chunk_index.hpp"
 #include "chunk/chunk_map.hpp"
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/manifest.hpp"
 #include "lib/state.hpp"
 #include "platform/beneath.hpp"
 #include "platform/mapped_file.hpp"
 #include "platform/unique_fd.hpp"
-#include "sync/progress.hpp"
+#include "base/progress.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/update_plan.hpp"
 
@@ -56,14 +55,12 @@ Result<RebuildSource> open_rebuild_source(const std::filesystem::path& client_di
 // their lengths.
 std::vector<ChunkRef> chunks_to_fetch(const PatchFile& file, const RebuildSource& source);
 
-using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 // A verified temporary file, written and closed for writing by the process
 // but not yet flushed to the disk nor moved in place.
 struct AssembledFile {
     platform::BeneathEntry entry;
     std::string part_name;
-    FileHandle out{nullptr, &std::fclose};
+    platform::UniqueFd out;
 };
 
 // Writes the new content beside the target while hashing it and checks it

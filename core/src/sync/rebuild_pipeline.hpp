@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "chunk/chunk_map.hpp"
-#include "lib/error.hpp"
+#include "base/error.hpp"
 #include "lib/manifest.hpp"
 #include "sync/rebuild_file.hpp"
 

@@ -9,42 +9,41 @@
 #include <thread>
 #include <vector>
 
-#include "chunk/hex.hpp"
-#include "chunk/sha256_stream.hpp"
-#include "lib/parallel.hpp"
+#include "base/hex.hpp"
+#include "platform/file_hash.hpp"
+#include "base/parallel.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
-#include "sync/manifest_fetch.hpp"
+#include "lib/launcher.hpp"
 #include "sync/patch_mode.hpp"
-#include "sync/sync_client.hpp"
+#include "sync/pending_update.hpp"
 #include "sync/update_run.hpp"
 
 namespace tarvex {
 
-bool PatchFile::verify(const std::filesystem::path& client_dir) const {
-    const std::filesystem::path target = join_manifest_path(client_dir, path);
+bool verify(const PatchFile& file, const std::filesystem::path& client_dir) {
+    const std::filesystem::path target = join_manifest_path(client_dir, file.path);
     // Only a file of the client folder itself counts: one reached through a
     // link (into the player's installation, for one) is not installed.
-    auto file = platform::open_file_beneath(client_dir, target.lexically_relative(client_dir), O_RDONLY | O_NONBLOCK);
-    if (!file) return false;
+    auto fd = platform::open_file_beneath(client_dir, target.lexically_relative(client_dir), O_RDONLY | O_NONBLOCK);
+    if (!fd) return false;
     // Hashed as it is read: the same digest as of the whole content, without
     // holding a large data file in memory.
-    const auto got = sha256_fd_hex(file->get());
-    return got && *got == sha256;
+    const auto got = sha256_fd_hex(fd->get());
+    return got && *got == file.sha256;
 }
 
-Result<std::uint64_t> Launcher::repair(const ProgressFn& progress) {
+Result<std::uint64_t> repair(Launcher& launcher, const ProgressFn& progress) {
     Manifest manifest;
     {
-        const SyncClient client = SyncClient::new_(*this);
-        auto fetched = fetch_manifest(client, channel());
+        auto fetched = fetch_release(launcher);
         if (!fetched) return fail(fetched.error());
-        manifest = std::move(*fetched);
+        manifest = std::move(fetched->manifest);
     }
-    if (auto dirs = paths.check_own_dirs(); !dirs) return fail(dirs.error());
-    if (const auto uo = uo_dir()) manifest = apply_patch_mode(*this, std::move(manifest), *uo);
+    if (auto dirs = launcher.paths.check_own_dirs(); !dirs) return fail(dirs.error());
+    if (const auto uo = launcher.uo_dir()) manifest = apply_patch_mode(launcher, std::move(manifest), *uo);
 
-    const std::filesystem::path client_dir = paths.client_dir();
+    const std::filesystem::path client_dir = launcher.paths.client_dir();
     const std::uint64_t n = manifest.patch.size();
     // The files are hashed on several cores ahead of the reports, which this
     // thread still makes one by one, in manifest order, as each verdict comes.
@@ -53,7 +52,7 @@ Result<std::uint64_t> Launcher::repair(const ProgressFn& progress) {
     std::condition_variable verdict;
     std::jthread checker([&] {
         parallel_for(n, [&](std::size_t i) {
-            const bool ok = manifest.patch[i].verify(client_dir);
+            const bool ok = verify(manifest.patch[i], client_dir);
             {
                 std::lock_guard lock(mutex);
                 sound[i] = ok;
@@ -73,14 +72,14 @@ Result<std::uint64_t> Launcher::repair(const ProgressFn& progress) {
             ok = sound[i] != 0;
         }
         if (!ok) {
-            state.files.erase(file.path);
+            launcher.state.files.erase(file.path);
             ++bad;
         }
     }
     checker.join();
-    state.base_from.clear();
-    if (auto saved = save(); !saved) return fail(saved.error());
-    if (auto synced = sync(progress); !synced) return fail(synced.error());
+    launcher.state.base_from.clear();
+    if (auto saved = launcher.save(); !saved) return fail(saved.error());
+    if (auto synced = sync(launcher, progress); !synced) return fail(synced.error());
     return bad;
 }
 

@@ -1,6 +1,23 @@
 #pragma once
 // Repair reads every installed patch file back, forgets the bad ones and then
-// runs an ordinary update, which rebuilds them. `Launcher::repair` is declared
-// with the launcher context, `PatchFile::verify` with the manifest records.
-#include "lib/launcher.hpp"
+// runs an ordinary update, which rebuilds them.
+#include <cstdint>
+#include <filesystem>
+
+#include "base/error.hpp"
+#include "base/progress.hpp"
 #include "lib/manifest.hpp"
+
+namespace tarvex {
+
+struct Launcher;
+
+// True when the installed file under `client_dir` has the file's digest;
+// never fails.
+bool verify(const PatchFile& file, const std::filesystem::path& client_dir);
+
+// The check, one save, then `sync` with the same progress; the result is the
+// number of bad patch files found before the update run.
+Result<std::uint64_t> repair(Launcher& launcher, const ProgressFn& progress);
+
+}  // namespace tarvex

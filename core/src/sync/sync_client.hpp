@@ -2,7 +2,6 @@
 // The launcher's one client of the update server: its base address, a shared
 // connection pool and the request rules (shape, retries, pauses, messages).
 #include <cstdint>
-#include <curl/curl.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/error.hpp"
+#include "base/error.hpp"
+#include "platform/http_client.hpp"
 
 namespace tarvex {
 
@@ -28,11 +28,10 @@ inline constexpr long RETRY_DELAY_MS = 400;
 inline constexpr long LOW_SPEED_BYTES = 1024;
 inline constexpr long STALL_SECONDS = 60;
 
-struct HttpPool;  // connections, DNS and TLS sessions shared by all requests of a client
-
 struct SyncClient {
     std::string base;
-    std::shared_ptr<HttpPool> http;
+    // connections, DNS and TLS sessions shared by all requests of a client
+    std::shared_ptr<platform::HttpPool> http;
     long stall_seconds = STALL_SECONDS;  // shortened by tests only
 
     static SyncClient new_(const Launcher& launcher);
@@ -44,10 +43,10 @@ struct SyncClient {
     // retries and pauses.
     Result<std::vector<unsigned char>> get_bytes(std::string_view path) const;
 
-    // Gives an easy handle this client's request settings and the address:
-    // GET, user agent, Accept "*/*" only, HTTP/1.1, connect timeout, stall
-    // bound, redirects, pool. The caller sets its own write callback.
-    void configure(CURL* easy, const std::string& address, char* error_buffer) const;
+    // This client's request for `address`: GET, user agent, Accept "*/*"
+    // only, HTTP/1.1, connect timeout, stall bound, redirects, pool. The
+    // caller sets its own body callback.
+    platform::HttpRequest request(const std::string& address) const;
 
     // One streamed GET of a full address, no retry: every body piece goes to
     // `on_piece` as it arrives. A transport failure or a status of 400 or above
@@ -66,9 +65,8 @@ struct GetAttempts {
 
     enum class Next { done, pause, fail };
 
-    // `code` and `status` of the finished transfer (status 0: no response),
-    // `detail` the client's error text. On fail, `*error` is set.
-    Next judge(CURLcode code, long status, const std::string& detail, Error* error);
+    // The finished transfer (status 0: no response). On fail, `*error` is set.
+    Next judge(const platform::HttpOutcome& outcome, Error* error);
     // The pause after the failed attempt just judged.
     long pause_ms() const { return RETRY_DELAY_MS << attempt; }
     // After the pause: false (and `*error`) when every attempt is spent.

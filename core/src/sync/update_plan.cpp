@@ -6,8 +6,9 @@
 #include <unordered_set>
 
 #include "chunk/chunk_sizes.hpp"
-#include "lib/parallel.hpp"
+#include "base/parallel.hpp"
 #include "lib/paths.hpp"
+#include "platform/file_info.hpp"
 #include "platform/beneath.hpp"
 
 namespace tarvex {
@@ -21,10 +22,9 @@ bool is_current(const platform::BeneathRoot* root, const std::filesystem::path& 
                 const std::filesystem::path& client_dir, const PatchFile& file, const State& state) {
     if (root == nullptr) return false;
     auto entry = platform::entry_beneath(*root, local.lexically_relative(client_dir));
-    struct stat st{};
-    if (!entry || ::fstatat(entry->dir.get(), entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != file.size)
-        return false;
+    if (!entry) return false;
+    const auto st = platform::entry_info_at(entry->dir.get(), entry->name);
+    if (!st || !st->is_regular || st->size != file.size) return false;
     const auto it = state.files.find(file.path);
     return it != state.files.end() && it->second == file.sha256;
 }

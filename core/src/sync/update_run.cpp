@@ -18,8 +18,8 @@
 #include "sync/blocking_task.hpp"
 #include "sync/classicuo_install.hpp"
 #include "sync/client_names.hpp"
-#include "sync/manifest_fetch.hpp"
 #include "sync/patch_mode.hpp"
+#include "sync/pending_update.hpp"
 #include "sync/rebuild_file.hpp"
 #include "sync/rebuild_pipeline.hpp"
 #include "sync/sync_client.hpp"
@@ -129,15 +129,15 @@ Status rebuild_planned_files(const SyncClient& client, const std::filesystem::pa
 
 }  // namespace
 
-Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
-    const auto uo = uo_dir();
+Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
+    const auto uo = launcher.uo_dir();
     if (!uo) return fail(NO_UO_DIR_MESSAGE);
 
     progress({"manifest", "Güncelleme bilgisi alınıyor", 0, 1});
-    const SyncClient client = SyncClient::new_(*this);
-    auto fetched = fetch_manifest(client, channel());
+    auto fetched = fetch_release(launcher);
     if (!fetched) return fail(fetched.error());
-    Manifest manifest = std::move(*fetched);
+    const SyncClient client = std::move(fetched->client);
+    Manifest manifest = std::move(fetched->manifest);
     progress({"manifest", manifest.generated, 1, 1});
 
     const UoCheck check = inspect_uo_dir(*uo, &manifest.base);
@@ -145,32 +145,33 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
 
     // The launcher's own folders may have been replaced by links since the
     // start: nothing is removed or written until they are real folders again.
-    if (auto dirs = paths.check_own_dirs(); !dirs) return fail(dirs.error());
-    manifest = apply_patch_mode(*this, std::move(manifest), *uo);
+    if (auto dirs = launcher.paths.check_own_dirs(); !dirs) return fail(dirs.error());
+    manifest = apply_patch_mode(launcher, std::move(manifest), *uo);
 
-    auto exe = ensure_classicuo(*this, manifest, client, progress);
+    auto exe = ensure_classicuo(launcher, manifest, client, progress);
     if (!exe) return fail(exe.error());
 
-    const std::filesystem::path client_dir = paths.client_dir();
-    const bool forgot = forget_uninstalled_files(state, manifest, client_dir, *uo);
+    const std::filesystem::path client_dir = launcher.paths.client_dir();
+    const bool forgot = forget_uninstalled_files(launcher.state, manifest, client_dir, *uo);
     const std::string uo_text = platform::path_text(*uo);
-    if (uo_text != state.base_from) {
+    if (uo_text != launcher.state.base_from) {
         // The copy may put a player's file (a copy, not a link, across
         // volumes) where a recorded one went missing: state.json stops
         // vouching for it first.
         if (forgot)
-            if (auto saved = save_state(state, paths.state_path()); !saved) return fail(saved.error());
+            if (auto saved = save_state(launcher.state, launcher.paths.state_path()); !saved)
+                return fail(saved.error());
         // On a worker thread while this run waits: the run makes no report
         // meanwhile, so progress calls never overlap.
         auto copied = run_blocking<BaseCopyStats>(
             [uo = *uo, client_dir, manifest, progress] { return copy_base_files(uo, client_dir, manifest, progress); });
         if (!copied) return fail(copied.error());
-        state.base_from = uo_text;
+        launcher.state.base_from = uo_text;
     }
 
     remove_map1_files(client_dir);
 
-    IndexedPlan indexed = plan_update_indexed(manifest, client_dir, state);
+    IndexedPlan indexed = plan_update_indexed(manifest, client_dir, launcher.state);
     const UpdatePlan& plan = indexed.plan;
     if (plan.files.empty()) {
         progress({"patch", "Dosyalar güncel", 1, 1});
@@ -180,18 +181,19 @@ Result<SyncResult> Launcher::sync(const ProgressFn& progress) {
         // before the first of them is replaced, and regain them with the final
         // save. A run cut short leaves them unrecorded, so the next run checks
         // them again instead of trusting a stale digest.
-        if (auto forgotten = forget_planned_files(state, plan, paths.state_path()); !forgotten)
+        if (auto forgotten = forget_planned_files(launcher.state, plan, launcher.paths.state_path()); !forgotten)
             return fail(forgotten.error());
         const std::uint64_t total = plan.download_bytes == 0 ? 1 : plan.download_bytes;
         const DownloadCounter counter = make_download_counter();
-        if (auto rebuilt = rebuild_planned_files(client, client_dir, manifest, indexed, state, counter, total, progress);
+        if (auto rebuilt = rebuild_planned_files(client, client_dir, manifest, indexed, launcher.state, counter, total,
+                                                 progress);
             !rebuilt)
             return fail(rebuilt.error());
         progress({"patch", fmt::format("{} dosya güncellendi", plan.files.size()), total, total});
     }
 
-    state.manifest_generated = manifest.generated;
-    if (auto saved = save(); !saved) return fail(saved.error());
+    launcher.state.manifest_generated = manifest.generated;
+    if (auto saved = launcher.save(); !saved) return fail(saved.error());
     progress({"ready", "Hazır", 1, 1});
     return SyncResult{std::move(manifest), std::move(*exe)};
 }

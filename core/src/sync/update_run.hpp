@@ -3,9 +3,13 @@
 // files, map-1 clean-up, chunked rebuild, one save at the end.
 #include <filesystem>
 
+#include "base/error.hpp"
+#include "base/progress.hpp"
 #include "lib/manifest.hpp"
 
 namespace tarvex {
+
+struct Launcher;
 
 inline constexpr const char* NO_UO_DIR_MESSAGE = "Önce UO Mondain's Legacy klasörünü seçin";
 
@@ -14,5 +18,9 @@ struct SyncResult {
     Manifest manifest;           // narrowed to the patch set in force
     std::filesystem::path exe;   // ClassicUO.exe
 };
+
+// The run on the launcher context, which it has to itself from start to end;
+// every step is reported through `progress`. Its one save is at the end.
+Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress);
 
 }  // namespace tarvex

@@ -5,16 +5,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <zip.h>
 
-#include "lib/ascii_case.hpp"
+#include "base/ascii_case.hpp"
 #include "platform/beneath.hpp"
+#include "platform/file_info.hpp"
+#include "platform/file_read.hpp"
+#include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
 #include "platform/temp_file.hpp"
 
@@ -23,22 +23,6 @@ namespace tarvex {
 namespace {
 
 std::string sys_text(int err) { return std::generic_category().message(err); }
-
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-    Fd& operator=(Fd&& o) noexcept {
-        std::swap(fd, o.fd);
-        return *this;
-    }
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -63,12 +47,13 @@ bool is_symlink_entry(zip_t* za, zip_uint64_t index, mode_t* mode) {
 // order; empty when the directory cannot be read this way (libzip's own
 // reading then decides).
 std::vector<bool> names_with_nul(int fd, zip_int64_t count) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || st.st_size < 22 || count < 0) return {};
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const auto info = platform::fd_info(fd);
+    if (!info || info->size < 22 || count < 0) return {};
+    const std::uint64_t size = info->size;
     auto read_at = [fd](std::uint64_t off, std::size_t n, std::vector<unsigned char>& out) {
         out.resize(n);
-        return ::pread(fd, out.data(), n, static_cast<off_t>(off)) == static_cast<ssize_t>(n);
+        const auto got = platform::read_at(fd, out.data(), n, off);
+        return got && *got == n;
     };
     auto u16 = [](const unsigned char* p) { return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8; };
     auto u32 = [&](const unsigned char* p) { return u16(p) | u16(p + 2) << 16; };
@@ -137,12 +122,14 @@ std::optional<std::vector<std::string>> zip_entry_components(std::string_view na
 }
 
 Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest) {
-    Fd file(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return fail(sys_text(errno));
+    auto opened = platform::open_for_reading(archive);
+    if (!opened) return fail(opened.error());
+    const platform::UniqueFd file = std::move(*opened);
+    auto made = platform::read_stream_of(file.get());
+    if (!made) return fail(made.error());
+    std::FILE* stream = *made;
     zip_error_t zerr;
     zip_error_init(&zerr);
-    FILE* stream = ::fdopen(::dup(file.fd), "rb");
-    if (stream == nullptr) return fail(sys_text(errno));
     zip_source_t* src = zip_source_filep_create(stream, 0, -1, &zerr);
     if (src == nullptr) {
         std::fclose(stream);
@@ -167,7 +154,7 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
     if (!root) return fail(root.error());
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    const std::vector<bool> nul_names = names_with_nul(file.fd, count);
+    const std::vector<bool> nul_names = names_with_nul(file.get(), count);
     // The executable goes last: an install that stops half-way (a crash, a
     // closed window) then leaves no ClassicUO.exe beside a half-written
     // release, and the next run installs again instead of trusting it.
@@ -208,38 +195,24 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
         mode = mode == 0 ? 0644 : ((mode | 0600) & 0755);
         if (to_ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
         const std::string shown = platform::path_text(dest / dirs / leaf);
-        struct stat st{};
-        if (::fstatat(dir->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(st.st_mode)) return fail(fmt::format("{} bir bağlantı, gerçek bir dosya olmalı", shown));
-            if (S_ISDIR(st.st_mode)) return fail(sys_text(EISDIR));
+        if (const auto info = platform::entry_info_at(dir->get(), leaf)) {
+            if (info->is_link) return fail(fmt::format("{} bir bağlantı, gerçek bir dosya olmalı", shown));
+            if (info->is_dir) return fail(sys_text(EISDIR));
         }
         // A new file, not the old one emptied: an existing name may be a hard
         // link to a file that is not the launcher's to write.
         auto created = platform::create_temp_file_at(dir->get(), leaf, shown, mode);
         if (!created) return fail(created.error());
-        Fd out(created->release());
-        ::fchmod(out.fd, mode);
+        platform::UniqueFd out = std::move(*created);
+        (void)platform::change_mode(out.get(), mode);
         for (;;) {
             const zip_int64_t n = zip_fread(entry.get(), buf.data(), buf.size());
             if (n < 0) return fail(zip_file_strerror(entry.get()));
             if (n == 0) break;
-            const char* p = buf.data();
-            auto left = static_cast<std::size_t>(n);
-            while (left > 0) {
-                const ssize_t w2 = ::write(out.fd, p, left);
-                if (w2 < 0) {
-                    if (errno == EINTR) continue;
-                    return fail(sys_text(errno));
-                }
-                p += w2;
-                left -= static_cast<std::size_t>(w2);
-            }
+            if (auto st = platform::write_all(out.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))); !st)
+                return st;
         }
-        if (::close(out.fd) != 0) {
-            out.fd = -1;
-            return fail(sys_text(errno));
-        }
-        out.fd = -1;
+        if (auto st = platform::close_written(std::move(out)); !st) return st;
     }
     return {};
 }

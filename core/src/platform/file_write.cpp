@@ -1,0 +1,94 @@
+#include "platform/file_write.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/temp_file.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace tarvex::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unexpected<Error> os_error(int err) { return fail(std::system_category().message(err)); }
+
+Status write_and_close(UniqueFd fd, std::string_view bytes, bool flush) {
+    if (auto st = write_all(fd.get(), bytes); !st) return st;
+    if (flush) {
+        if (auto st = flush_to_disk(fd.get()); !st) return st;
+    }
+    return close_written(std::move(fd));
+}
+
+}  // namespace
+
+Status write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return os_error(errno);
+        if (n == 0) return fail("nothing was written");
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+Status close_written(UniqueFd fd) {
+    if (::close(fd.release()) != 0) return os_error(errno);
+    return {};
+}
+
+Status change_mode(int fd, mode_t mode) {
+    if (::fchmod(fd, mode) != 0) return os_error(errno);
+    return {};
+}
+
+void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
+
+bool remove_at(int dir_fd, const std::string& name) { return ::unlinkat(dir_fd, name.c_str(), 0) == 0; }
+
+Status remove_entry_at(int dir_fd, const std::string& name) {
+    if (::unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) return os_error(errno);
+    return {};
+}
+
+Status flush_to_disk(int fd) {
+    if (::fdatasync(fd) != 0) return os_error(errno);
+    return {};
+}
+
+Status rename_over(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return os_error(errno);
+    return {};
+}
+
+Status rename_over_at(int dir_fd, const std::string& from, const std::string& to) {
+    if (::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) != 0) return os_error(errno);
+    return {};
+}
+
+Status replace_file_via(const fs::path& target, const fs::path& tmp, std::string_view bytes) {
+    if (target.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return fail(ec.message());
+    }
+    auto created = create_temp_file(tmp);
+    if (!created) return fail(created.error());
+    if (auto st = write_and_close(std::move(*created), bytes, /*flush=*/true); !st) return st;
+    return rename_over(tmp, target);
+}
+
+Status write_new_file(const fs::path& path, std::string_view bytes) {
+    auto created = create_temp_file(path);
+    if (!created) return fail(created.error());
+    return write_and_close(std::move(*created), bytes, /*flush=*/false);
+}
+
+}  // namespace tarvex::platform

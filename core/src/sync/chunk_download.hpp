@@ -1,0 +1,48 @@
+#pragma once
+// Downloads the missing chunks of one file: up to six fetches at once, driven
+// by one batch of the HTTP client on the calling thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chunk/chunk_map.hpp"
+#include "base/error.hpp"
+#include "lib/manifest.hpp"
+#include "base/progress.hpp"
+#include "sync/sync_client.hpp"
+
+namespace tarvex {
+
+inline constexpr std::size_t CHUNK_CONCURRENCY = 6;
+
+// Compressed bytes received by every chunk fetch of one update run.
+using DownloadCounter = std::shared_ptr<std::atomic<std::uint64_t>>;
+
+inline DownloadCounter make_download_counter() { return std::make_shared<std::atomic<std::uint64_t>>(0); }
+
+// Fetches every listed hash (in list order, at most CHUNK_CONCURRENCY at a time)
+// into `map`, adding the compressed sizes to `counter` and reporting ("patch",
+// label, min(counter, total), total) after each stored chunk. Every hash is
+// fetched even after a failure; the first failure to end is returned.
+// Bodies are decoded as they arrive and decoding stops past CHUNK_MAX_SIZE
+// ("parça açılamadı"): no chunk of ours is larger, and a hostile body must
+// not fill memory. Retries and their pauses run inside the same loop.
+//
+// Each chunk's length (ChunkRef.n, 0 when not known) sizes its decode
+// buffer; the decoded length is not checked against it, the hash decides.
+Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
+                       const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
+                       std::uint64_t total);
+// The same with lengths not known.
+Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,
+                       const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
+                       std::uint64_t total);
+
+// One chunk on its own; the same steps as one fetch of download_chunks.
+Status fetch_chunk(const SyncClient& client, std::string hash, const ChunkMapHandle& map,
+                   const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
+                   std::uint64_t total);
+
+}  // namespace tarvex

@@ -1,0 +1,34 @@
+#include "updater/self_update_shell.hpp"
+
+#include <fmt/format.h>
+#include <memory>
+
+namespace tarvex::platform {
+
+Result<SelfUpdateComponent> self_update_from_config(const webview::AppConfig& config) {
+    SelfUpdateComponent c;
+    c.config.endpoints = config.updater.endpoints;
+    c.config.pubkey = config.updater.pubkey;
+    if (config.updater.install_mode) {
+        const auto mode = parse_install_mode(*config.updater.install_mode);
+        if (!mode) return fail(fmt::format("the updater's install mode `{}` is unknown", *config.updater.install_mode));
+        c.config.install_mode = *mode;
+    }
+    c.version = config.version_text;
+    if (!config.bundle_kind.empty()) c.installer_kind = config.bundle_kind;
+    return c;
+}
+
+webview::ShellComponent self_update_shell_component() {
+    webview::ShellComponent c;
+    c.name = "updater";
+    c.init = [](const AppHandle& app, const webview::AppContext& context) -> Status {
+        auto component = self_update_from_config(context.config);
+        if (!component) return fail(component.error());
+        app->manage(std::make_shared<SelfUpdateComponent>(std::move(*component)));
+        return {};
+    };
+    return c;
+}
+
+}  // namespace tarvex::platform

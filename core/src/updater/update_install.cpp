@@ -1,0 +1,71 @@
+#include "updater/update_install.hpp"
+
+#include "platform/file_info.hpp"
+#include "platform/file_write.hpp"
+#include "platform/spawn.hpp"
+
+#include <fmt/format.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tarvex::platform {
+
+namespace {
+
+// This process's arguments, from the kernel's copy.
+std::vector<std::string> own_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const auto end = all.find('\0', start);
+        args.push_back(all.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return args;
+}
+
+Status spawn_again(const std::filesystem::path& exe) {
+    std::vector<std::string> args = own_arguments();
+    if (args.empty()) args.push_back(exe.string());
+    args[0] = exe.string();
+    // Its own session, so it outlives the shell that is going away; it starts
+    // with the signal defaults and descriptors of a fresh program.
+    auto started = spawn({.program = exe.string(), .argv = std::move(args), .new_session = true});
+    if (!started) return fail(fmt::format("the updated program could not be started: {}", started.error().message));
+    return {};
+}
+
+}  // namespace
+
+Status install_release(const Updater& updater, const Release&, StagedRelease&& staged) {
+    const std::filesystem::path& target = updater.executable;
+    StagedRelease file = std::move(staged);
+
+    mode_t mode = 0755;
+    if (const auto info = file_info(target)) mode = (info->mode & 0777) | S_IRUSR | S_IXUSR;
+
+    Status written = change_mode(file.fd(), mode);
+    if (written) written = flush_to_disk(file.fd());
+    if (!written)
+        return fail(fmt::format("the update could not be written to {}: {}", file.path().string(),
+                                written.error().message));
+    if (auto moved = rename_over(file.path(), target); !moved)
+        return fail(fmt::format("the update could not replace {}: {}", target.string(), moved.error().message));
+    file.keep();
+    return {};
+}
+
+Status restart_app(const Updater& updater, ShellApp& app) {
+    const Status started = updater.relaunch ? updater.relaunch(updater.executable) : spawn_again(updater.executable);
+    if (!started) return started;
+    if (app.exit) app.exit(0);
+    return {};
+}
+
+}  // namespace tarvex::platform

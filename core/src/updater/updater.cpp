@@ -1,0 +1,61 @@
+#include "updater/updater.hpp"
+
+#include <fmt/format.h>
+#include <system_error>
+
+#include "updater/update_address.hpp"
+
+namespace tarvex::platform {
+
+std::string running_target() {
+#if defined(__x86_64__)
+    const char* arch = "x86_64";
+#elif defined(__aarch64__)
+    const char* arch = "aarch64";
+#elif defined(__i386__)
+    const char* arch = "i686";
+#elif defined(__arm__)
+    const char* arch = "armv7";
+#else
+    const char* arch = "unknown";
+#endif
+    return fmt::format("linux-{}", arch);
+}
+
+std::optional<InstallMode> parse_install_mode(std::string_view text) {
+    if (text == "passive") return InstallMode::passive;
+    if (text == "basicUi") return InstallMode::basic_ui;
+    if (text == "quiet") return InstallMode::quiet;
+    return std::nullopt;
+}
+
+Result<Updater> obtain_updater(const SelfUpdateComponent& component) {
+    const UpdaterConfig& config = component.config;
+    Updater u;
+    if (config.endpoints.empty()) return fail("the updater has no feed address configured");
+    for (const auto& endpoint : config.endpoints) {
+        if (auto ok = check_update_address(endpoint, config.allow_plain_http, "feed"); !ok) return fail(ok.error());
+        u.endpoints.push_back(endpoint);
+    }
+    auto key = decode_minisign_key(config.pubkey);
+    if (!key) return fail(key.error());
+    u.key = *key;
+    auto current = SemVer::parse(component.version);
+    if (!current) return fail(current.error());
+    u.current = std::move(*current);
+    u.install_mode = config.install_mode.value_or(InstallMode::passive);
+    u.target = running_target();
+    u.installer_kind = component.installer_kind;
+    u.allow_plain_http = config.allow_plain_http;
+    u.relaunch = component.relaunch;
+    if (!component.executable.empty()) {
+        u.executable = component.executable;
+    } else {
+        std::error_code ec;
+        u.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return fail(fmt::format("the running program's path is unknown: {}", ec.message()));
+    }
+    return u;
+}
+
+}  // namespace tarvex::platform
