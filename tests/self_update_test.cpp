@@ -90,7 +90,7 @@ TEST(MinisignTest, PublicKeyHasTheConfiguredForm) {
     const TestSigner signer = make_test_signer();
     const std::string pubkey = signer.public_key();
     EXPECT_EQ(pubkey.size(), 152u);
-    const auto file = platform::base64_decode(pubkey);
+    const auto file = base64_decode(pubkey);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->size(), 114u);
     auto key = platform::decode_minisign_key(pubkey);
@@ -99,16 +99,16 @@ TEST(MinisignTest, PublicKeyHasTheConfiguredForm) {
 }
 
 TEST(MinisignTest, BadPublicKeysAreRefused) {
-    const auto good_file = *platform::base64_decode(make_test_signer().public_key());
+    const auto good_file = *base64_decode(make_test_signer().public_key());
     const std::string good_line(good_file.begin() + 57, good_file.end());
     const std::string cases[] = {
         "not base64!",
-        platform::base64_encode(bytes("untrusted comment: x\n")),
-        platform::base64_encode(bytes("comment: x\n" + good_line)),
-        platform::base64_encode(bytes("untrusted comment: x\nAAAA\n")),
+        base64_encode(bytes("untrusted comment: x\n")),
+        base64_encode(bytes("comment: x\n" + good_line)),
+        base64_encode(bytes("untrusted comment: x\nAAAA\n")),
         // A key line of another algorithm.
-        platform::base64_encode(bytes("untrusted comment: x\n" +
-                                      platform::base64_encode(bytes(std::string("Xy") + std::string(40, 'k'))) + "\n")),
+        base64_encode(bytes("untrusted comment: x\n" +
+                                      base64_encode(bytes(std::string("Xy") + std::string(40, 'k'))) + "\n")),
     };
     for (const auto& c : cases) {
         auto key = platform::decode_minisign_key(c);
@@ -149,7 +149,7 @@ TEST(MinisignTest, VerifiesBothAlgorithmsAndRefusesEveryForgery) {
         {"changed trusted comment", other_comment.encoded(), content,
          "the update's trusted comment does not match its signature"},
         {"not base64", "%%%", content, "the update's signature could not be decoded"},
-        {"three lines", platform::base64_encode(bytes("untrusted comment: a\nb\ntrusted comment: c\n")), content,
+        {"three lines", base64_encode(bytes("untrusted comment: a\nb\ntrusted comment: c\n")), content,
          "the update's signature could not be decoded"},
         {"empty", "", content, "the update's signature could not be decoded"},
     };

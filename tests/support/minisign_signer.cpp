@@ -32,7 +32,7 @@ std::string MinisigFile::text() const {
            "\n";
 }
 
-std::string MinisigFile::encoded() const { return platform::base64_encode(bytes_of(text())); }
+std::string MinisigFile::encoded() const { return base64_encode(bytes_of(text())); }
 
 TestSigner make_test_signer() {
     TestSigner s;
@@ -54,8 +54,8 @@ std::string TestSigner::public_key() const {
     EXPECT_EQ(EVP_PKEY_get_raw_public_key(key.get(), pk.data(), &len), 1);
     raw.insert(raw.end(), pk.begin(), pk.end());
     const std::string file = "untrusted comment: minisign public key: " + platform::minisign_key_id_text(key_id) +
-                             "\n" + platform::base64_encode(raw) + "\n";
-    return platform::base64_encode(bytes_of(file));
+                             "\n" + base64_encode(raw) + "\n";
+    return base64_encode(bytes_of(file));
 }
 
 MinisigFile TestSigner::sign_file(std::span<const unsigned char> content, std::string_view alg,
@@ -77,9 +77,9 @@ MinisigFile TestSigner::sign_file(std::span<const unsigned char> content, std::s
     const auto global = ed_sign(key.get(), global_msg);
 
     MinisigFile f;
-    f.signature_line = platform::base64_encode(line);
+    f.signature_line = base64_encode(line);
     f.trusted_comment = std::move(trusted_comment);
-    f.global_line = platform::base64_encode(global);
+    f.global_line = base64_encode(global);
     return f;
 }
 

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-namespace tarvex::platform {
+namespace tarvex {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::string base64_encode(std::span<const unsigned char> bytes) {
     return out;
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex

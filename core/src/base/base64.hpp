@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex::platform {
+namespace tarvex {
 
 std::optional<std::vector<unsigned char>> base64_decode(std::string_view text);
 std::string base64_encode(std::span<const unsigned char> bytes);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex
