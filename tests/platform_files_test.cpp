@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file_write.hpp"
@@ -117,4 +118,36 @@ TEST(FileWrite, ReplacingAndNewFilesNeverWriteThroughALink) {
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("bir klasör"), std::string::npos) << refused.error().message;
     EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// Two launchers on one profile both save config.json through the same
+// temporary name; neither may see its save fail or leave a mixed file.
+TEST(FileWrite, SavesFromTwoProcessesThroughOneTemporaryNameNeverMix) {
+    TempDir t;
+    const fs::path target = t.path / "config.json";
+    const fs::path tmp = t.path / "config.json.tmp";
+    const std::string a(256 * 1024, 'a'), b(256 * 1024, 'b');
+    constexpr int ROUNDS = 150;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = 0;
+        for (int i = 0; i < ROUNDS; ++i)
+            if (!platform::replace_file_via(target, tmp, b)) ++failures;
+        ::_exit(failures == 0 ? 0 : 1);
+    }
+    int failures = 0;
+    int mixed = 0;
+    for (int i = 0; i < ROUNDS; ++i) {
+        if (!platform::replace_file_via(target, tmp, a)) ++failures;
+        const std::string now = read_text(target);
+        if (now != a && now != b) ++mixed;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process saw a save fail";
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(mixed, 0);
+    const std::string last = read_text(target);
+    EXPECT_TRUE(last == a || last == b);
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -79,6 +81,15 @@ Status replace_file_via(const fs::path& target, const fs::path& tmp, std::string
         fs::create_directories(target.parent_path(), ec);
         if (ec) return fail(ec.message());
     }
+    // Another launcher on the same profile saves through the same temporary
+    // name: the folder's lock keeps the two saves from removing or renaming
+    // each other's file. Saves are short, so the wait is too; the system
+    // drops the lock when the descriptor closes, however the process ends.
+    const fs::path folder = tmp.has_parent_path() ? tmp.parent_path() : fs::path(".");
+    const UniqueFd folder_fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!folder_fd) return os_error(errno);
+    while (::flock(folder_fd.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return os_error(errno);
     auto created = create_temp_file(tmp);
     if (!created) return fail(created.error());
     if (auto st = write_and_close(std::move(*created), bytes, /*flush=*/true); !st) return st;

@@ -58,8 +58,10 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
 Status rename_over_at(int dir_fd, const std::string& from, const std::string& to);
 
 // Replaces `target` with `bytes` through the temporary file `tmp` (in the same
-// folder). The target's folder is created when missing. The temporary file is
-// left behind when writing or renaming fails; the target then holds its old content.
+// folder). The target's folder is created when missing. Saves into one folder
+// take turns (an advisory lock on the folder), so two processes that share the
+// temporary name never undo each other. The temporary file is left behind when
+// writing or renaming fails; the target then holds its old content.
 Status replace_file_via(const std::filesystem::path& target, const std::filesystem::path& tmp,
                         std::string_view bytes);
 
