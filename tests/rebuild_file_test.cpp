@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <functional>
 
@@ -172,7 +175,7 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
     const Case cases[] = {
         {"download fails", [](FakeServer& s, PatchFile& f) { s.failing = f.chunks[0].h; }, "indirilemedi: {h}", false},
         {"chunk never stored", [](FakeServer& s, PatchFile& f) { s.chunks.erase(f.chunks[0].h); },
-         "parça eksik kaldı: {h}", true},
+         "parça eksik kaldı: {h}", false},
         {"digest differs", [](FakeServer&, PatchFile& f) { f.sha256 = std::string(64, '0'); },
          "data/art.mul birleştirmeden sonra hatalı (beklenen " + std::string(64, '0') + ", çıkan " +
              sha256_hex(fresh) + ")",
@@ -204,6 +207,34 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
         EXPECT_EQ(st.files.at("data/art.mul"), "before");
         EXPECT_EQ(fs::exists(dir.path / "data/art.mul.part"), c.part_left);
     }
+}
+
+// A full disk: the write fails, the target keeps its old bytes and the
+// temporary file gives its space back at once. The file-size limit stands
+// in for the disk, in a child so the limit stays there.
+TEST(RebuildFile, AWriteThatFailsTakesItsTemporaryFileWithIt) {
+    const Bytes old = random_bytes(1 << 20, 8);
+    const Bytes fresh = concat({random_bytes(2 << 20, 9), old});
+    TempDir dir;
+    write_file(dir.path / "data/art.mul", old);
+    FakeServer server;
+    server.publish(fresh);
+    const PatchFile f = patch_file("data/art.mul", fresh);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512 * 1024, 512 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        State st;
+        const Status got = rebuild_file(server.fetch(), dir.path, f, st);
+        ::_exit(!got && got.error().message == "File too large" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the rebuild did not fail with the system's text";
+    EXPECT_EQ(read_file(dir.path / "data/art.mul"), old);
+    EXPECT_FALSE(fs::exists(dir.path / "data/art.mul.part"));
 }
 
 TEST(RebuildFile, TemporaryFileNames) {

@@ -37,6 +37,15 @@ Error directory_error(const std::string& name) {
     return Error(fmt::format("{} bir klasör, yerine dosya yazılmaz", name));
 }
 
+// Removes the temporary file when the step that made it fails.
+struct PartRemover {
+    int dir_fd;
+    std::string name;
+    ~PartRemover() {
+        if (dir_fd >= 0) platform::remove_at(dir_fd, name);
+    }
+};
+
 // The temporary file, always new (see create_temp_file_at): nothing is
 // written through a link planted at its name, nor through a hard link into
 // another folder (base files may be linked from the player's own installation).
@@ -128,6 +137,9 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
     auto created = create_part(done.entry, done.part_name, part);
     if (!created) return fail(created.error());
     done.out = std::move(*created);
+    // A write that fails (a full disk, for one) takes its temporary file
+    // with it, so the space is given back at once.
+    PartRemover remove_on_failure{done.entry.dir.get(), done.part_name};
 
     Sha256Stream sha;
     for (const ChunkRef& c : file.chunks) {
@@ -161,16 +173,17 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
     const std::string digest = sha.hex();
     if (digest != file.sha256) {
         done.out.reset();
-        platform::remove_at(done.entry.dir.get(), done.part_name);
         return fail(fmt::format("{} birleştirmeden sonra hatalı (beklenen {}, çıkan {})", file.path, file.sha256,
                                 digest));
     }
+    remove_on_failure.dir_fd = -1;
     return done;
 }
 
 Status install_file(AssembledFile f, const PatchFile& file) {
     // On the disk before it takes the target's place and state.json records
     // it: after a power cut a recorded file could otherwise be empty or zeros.
+    PartRemover remove_on_failure{f.entry.dir.get(), f.part_name};
     if (auto st = platform::flush_to_disk(f.out.get()); !st) return st;
     if (auto st = platform::close_written(std::move(f.out)); !st) return st;
 
@@ -179,7 +192,9 @@ Status install_file(AssembledFile f, const PatchFile& file) {
     // in between throw away the verified file.
     if (const auto info = platform::entry_info_at(f.entry.dir.get(), f.entry.name); info && info->is_dir)
         return fail(directory_error(file.path));
-    return platform::rename_over_at(f.entry.dir.get(), f.part_name, f.entry.name);
+    auto renamed = platform::rename_over_at(f.entry.dir.get(), f.part_name, f.entry.name);
+    if (renamed) remove_on_failure.dir_fd = -1;
+    return renamed;
 }
 
 Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {
