@@ -535,7 +535,9 @@ TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
         EXPECT_EQ(run.result.error().message, c.message);
         std::size_t reported = 0;
         for (const auto& piece : run.pieces) reported += piece.first;
-        if (c.refused_on_head) EXPECT_EQ(run.pieces.size(), 0u);
+        if (c.refused_on_head) {
+            EXPECT_EQ(run.pieces.size(), 0u);
+        }
         EXPECT_LE(reported, 25u);
         EXPECT_EQ(run.finished, 0);
         // The refusal does not wait for the slow body.

@@ -83,7 +83,7 @@ UniqueFd try_openat2(const BeneathRoot& root, const std::vector<std::string>& pa
         if (i) rel += '/';
         rel += parts[i];
     }
-    if (rel.empty()) rel = ".";
+    if (rel.empty()) rel.push_back('.');
     open_how how{};
     how.flags = flags | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;

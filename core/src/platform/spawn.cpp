@@ -113,7 +113,7 @@ Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const st
 Result<SpawnedProcess> spawn_program(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    return spawn({.program = program, .argv = std::move(argv)});
+    return spawn({.program = program, .argv = std::move(argv), .cwd = {}});
 }
 
 std::optional<std::filesystem::path> find_program(const std::string& name) {

@@ -36,7 +36,7 @@ Status spawn_again(const std::filesystem::path& exe) {
     args[0] = exe.string();
     // Its own session, so it outlives the shell that is going away; it starts
     // with the signal defaults and descriptors of a fresh program.
-    auto started = spawn({.program = exe.string(), .argv = std::move(args), .new_session = true});
+    auto started = spawn({.program = exe.string(), .argv = std::move(args), .cwd = {}, .stdout_fd = -1, .stderr_fd = -1, .new_session = true});
     if (!started) return fail(fmt::format("the updated program could not be started: {}", started.error().message));
     return {};
 }
