@@ -715,3 +715,29 @@ TEST_F(UpdateRun, OverlappedRebuildsKeepRequestsAndReportsFileByFile) {
         EXPECT_EQ(state_on_disk()["files"][rel], manifest["patch"][position.at(rel)]["sha256"]);
     }
 }
+
+// A manifest that names one file twice, in two spellings with two contents:
+// the file is rebuilt as its first entry, and no record vouches for bytes
+// that the file does not hold, on this run nor on the next.
+TEST_F(UpdateRun, TwoSpellingsOfOneFileNeverLeaveARecordOfOtherBytes) {
+    const json first = publish();
+    write_file(src / "tiledata.mul", random_bytes(307200, 999));
+    json manifest = publish();
+    for (const json& f : first["patch"])
+        if (f["path"] == "tiledata.mul") {
+            json other = f;
+            other["path"] = "./tiledata.mul";
+            manifest["patch"].push_back(other);
+        }
+    server.put("live/manifest.json", manifest.dump());
+    const std::string expected = sha256_hex(read_text(src / "tiledata.mul"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto result = run();
+        ASSERT_TRUE(result.has_value()) << result.error().chain();
+        const std::string held = sha256_hex(read_text(client("tiledata.mul")));
+        EXPECT_EQ(held, expected);
+        for (const char* key : {"tiledata.mul", "./tiledata.mul"})
+            if (state_on_disk()["files"].contains(key)) EXPECT_EQ(state_on_disk()["files"][key], held) << key;
+    }
+}

@@ -14,8 +14,10 @@
 #include "lib/config.hpp"
 #include "lib/launcher.hpp"
 #include "lib/profile_lock.hpp"
+#include "lib/state.hpp"
 #include "main/app_state.hpp"
 #include "main/progress_emitter.hpp"
+#include "sync/update_run.hpp"
 #include "support/command_shell.hpp"
 #include "support/fake_opener.hpp"
 #include "support/temp_folder.hpp"
@@ -443,4 +445,36 @@ TEST_F(WindowJobs, AJobStopsAtOnceWhileAnotherLauncherRunsOnTheProfile) {
     const auto done = job->wait();
     ASSERT_TRUE(done && done->ok) << (done ? done->json : "");
     EXPECT_TRUE(lock_profile(state->launcher.paths).has_value());
+}
+
+// A run by another launcher on the profile (here: a second launcher on the
+// same folders) between two jobs of the window: the window's next job works
+// from state.json as that run left it, not from what the window read before.
+// A rolled-back release then gets its own bytes back.
+TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
+    const std::string first = read_text(src / "art.mul");
+    publish();
+    ASSERT_EQ(shell.run("update").json, "null");
+
+    // The same size, other bytes.
+    write_text(src / "art.mul", random_bytes(first.size(), 77));
+    publish();
+    {
+        Launcher other;
+        other.paths = state->launcher.paths;
+        other.config = state->launcher.config;
+        other.state = load_state(other.paths.state_path());
+        auto profile = lock_profile(other.paths);
+        ASSERT_TRUE(profile.has_value()) << profile.error().message;
+        auto run = sync(other, [](const Progress&) {});
+        ASSERT_TRUE(run.has_value()) << run.error().message;
+    }
+    ASSERT_NE(sha256_hex(read_text(state->launcher.paths.client_dir() / "art.mul")), sha256_hex(first));
+
+    write_text(src / "art.mul", first);
+    publish();
+    const CallAnswer a = shell.run("update");
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(sha256_hex(read_text(state->launcher.paths.client_dir() / "art.mul")), sha256_hex(first));
+    EXPECT_EQ(load_state(state->launcher.paths.state_path()).files.at("art.mul"), sha256_hex(first));
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "lib/profile_lock.hpp"
+#include "lib/state.hpp"
 #include "main/busy_guard.hpp"
 #include "main/play.hpp"
 #include "main/progress_emitter.hpp"
@@ -21,10 +22,15 @@ Result<std::string> run_job(AppState& state, const AppHandle& app,
         // Built under the lock: a job waiting for it sends nothing.
         const ProgressFn progress = make_progress_emitter(app);
         // One run per profile, also against a console run or another window.
-        if (auto profile = lock_profile(state.launcher.paths); !profile)
+        if (auto profile = lock_profile(state.launcher.paths); !profile) {
             result = fail(std::move(profile.error()));
-        else
+        } else {
+            // Another launcher may have run on the profile since this window
+            // read state.json: records read before would vouch for bytes that
+            // are no longer there.
+            state.launcher.state = load_state(state.launcher.paths.state_path());
             result = body(state.launcher, progress);
+        }
     }
     // Lock first, then the flag; the answer goes out after both.
     { BusyGuard release = std::move(*guard); }

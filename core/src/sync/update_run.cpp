@@ -56,11 +56,14 @@ Status forget_planned_files(State& state, const UpdatePlan& plan, const std::fil
 }
 
 
-// The first PatchFile of the manifest for each path.
-std::unordered_map<std::string_view, const PatchFile*> files_by_path(const Manifest& manifest) {
-    std::unordered_map<std::string_view, const PatchFile*> out;
+// The first PatchFile of the manifest for each file of the client folder.
+// Keyed by the file, not by the path's text: two spellings of one path
+// ("a.mul", "./a.mul") are one file, rebuilt and recorded as the first.
+std::unordered_map<std::filesystem::path, const PatchFile*> files_by_path(const Manifest& manifest,
+                                                                         const std::filesystem::path& client_dir) {
+    std::unordered_map<std::filesystem::path, const PatchFile*> out;
     out.reserve(manifest.patch.size());
-    for (const PatchFile& f : manifest.patch) out.emplace(f.path, &f);
+    for (const PatchFile& f : manifest.patch) out.emplace(join_manifest_path(client_dir, f.path), &f);
     return out;
 }
 
@@ -83,13 +86,13 @@ std::uint64_t download_weight(const PatchFile& file, const LocalCopy& copy) {
 Status rebuild_planned_files(const SyncClient& client, const std::filesystem::path& client_dir,
                              const Manifest& manifest, const IndexedPlan& indexed, State& state,
                              const DownloadCounter& counter, std::uint64_t total, const ProgressFn& progress) {
-    const auto by_path = files_by_path(manifest);
+    const auto by_path = files_by_path(manifest, client_dir);
     const std::vector<std::string>& planned = indexed.plan.files;
     std::vector<const PatchFile*> files(planned.size());
     std::vector<RebuildPipeline::Weight> weights(planned.size());
     std::uint64_t largest = 0;
     for (std::size_t i = 0; i < planned.size(); ++i) {
-        const auto it = by_path.find(planned[i]);
+        const auto it = by_path.find(join_manifest_path(client_dir, planned[i]));
         if (it == by_path.end()) fatal(fmt::format("planlanan dosya manifestte yok: {}", planned[i]));
         files[i] = it->second;
         weights[i] = {download_weight(*files[i], indexed.copies[i]), indexed.copies[i].size};
