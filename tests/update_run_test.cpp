@@ -737,7 +737,10 @@ TEST_F(UpdateRun, TwoSpellingsOfOneFileNeverLeaveARecordOfOtherBytes) {
         ASSERT_TRUE(result.has_value()) << result.error().chain();
         const std::string held = sha256_hex(read_text(client("tiledata.mul")));
         EXPECT_EQ(held, expected);
-        for (const char* key : {"tiledata.mul", "./tiledata.mul"})
-            if (state_on_disk()["files"].contains(key)) EXPECT_EQ(state_on_disk()["files"][key], held) << key;
+        for (const char* key : {"tiledata.mul", "./tiledata.mul"}) {
+            if (state_on_disk()["files"].contains(key)) {
+                EXPECT_EQ(state_on_disk()["files"][key], held) << key;
+            }
+        }
     }
 }
