@@ -12,11 +12,13 @@ Status play(Launcher& launcher, const ProgressFn& progress) {
     if (!run) return fail(std::move(run.error()));
     const Paths& paths = launcher.paths;
     // The launcher's own copy of the data, never the player's folder.
-    auto settings = write_cuo_settings(paths.classicuo_dir(), paths.client_dir(), run->manifest,
+    // Both go through the folders as the run opened them, so a folder
+    // replaced by a link since then leads nothing elsewhere.
+    auto settings = write_cuo_settings(run->dirs.classicuo, paths.client_dir(), run->manifest,
                                        launcher.config.account, launcher.config.shard_host);
     if (!settings) return fail(std::move(settings.error()));
     // The game keeps no handle of ours and is never waited for.
-    auto game = start_classicuo(run->exe, paths.classicuo_dir(), paths.logs_dir());
+    auto game = start_classicuo(run->exe, run->dirs.classicuo, run->dirs.logs);
     if (!game) return fail(std::move(game.error()));
     return {};
 }
