@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include "launch/cuo_settings.hpp"
+#include "lib/config.hpp"
 #include "lib/launcher.hpp"
+#include "lib/state.hpp"
 #include "lib/manifest.hpp"
 #include "lib/uo_check.hpp"
 #include "main/play.hpp"
@@ -251,6 +253,22 @@ TEST_F(FilesAfterStart, ASettingsFileThatIsAFifoReadsAsUnreadable) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cuo / "settings.json")));
     }
     EXPECT_TRUE(still_a_fifo(outside / "pipe"));
+}
+
+// The launcher's own records as FIFOs read as the defaults, at once, and the
+// next save puts a file in their place.
+TEST_F(FilesAfterStart, RecordsThatAreFifosReadAsDefaults) {
+    snapshot();
+    for (const char* name : {"config.json", "state.json"}) make_fifo(data(name));
+    ASSERT_TRUE(ends_in_time([&] {
+        (void)tarvex::load_config(data("config.json"));
+        (void)tarvex::load_state(data("state.json"));
+    })) << "reading the records blocked";
+    EXPECT_FALSE(tarvex::load_config(data("config.json")).uo_dir.has_value());
+    EXPECT_TRUE(tarvex::load_state(data("state.json")).files.empty());
+    launcher.state.manifest_generated = "kayıt";
+    ASSERT_TRUE(launcher.save());
+    EXPECT_EQ(tarvex::load_state(data("state.json")).manifest_generated, "kayıt");
 }
 
 // A client file that is a link to a copy outside: the rebuild does not read
