@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +24,11 @@
 #include "lib/manifest.hpp"
 #include "lib/uo_check.hpp"
 #include "main/play.hpp"
+#include "platform/file_hash.hpp"
+#include "platform/file_read.hpp"
+#include "platform/ico_image.hpp"
+#include "platform/mapped_file.hpp"
+#include "platform/whole_file.hpp"
 #include "support/folder_snapshot.hpp"
 #include "support/pseudo_random.hpp"
 #include "support/temp_folder.hpp"
@@ -269,6 +275,34 @@ TEST_F(FilesAfterStart, RecordsThatAreFifosReadAsDefaults) {
     launcher.state.manifest_generated = "kayıt";
     ASSERT_TRUE(launcher.save());
     EXPECT_EQ(tarvex::load_state(data("state.json")).manifest_generated, "kayıt");
+}
+
+// Each of the file layer's readers, given a FIFO (as the player's folder
+// may hold one): it returns at once and reads nothing.
+TEST_F(FilesAfterStart, EveryReaderPassesOverAFifo) {
+    const fs::path pipe = outside / "pipe";
+    make_fifo(pipe);
+    snapshot();
+    ASSERT_TRUE(ends_in_time([&] {
+        (void)tarvex::read_whole_file(pipe);
+        (void)tarvex::sha256_file_hex(pipe);
+        (void)tarvex::platform::load_ico(pipe, 32);
+        (void)tarvex::platform::open_for_reading(pipe);
+        (void)tarvex::platform::MappedFile::open(pipe);
+    })) << "a reader blocked";
+    EXPECT_EQ(tarvex::read_whole_file(pipe), std::nullopt);
+    EXPECT_EQ(tarvex::sha256_file_hex(pipe), std::nullopt);
+    EXPECT_FALSE(tarvex::platform::load_ico(pipe, 32).has_value());
+    EXPECT_TRUE(tarvex::platform::MappedFile::open(pipe).bytes().empty());
+    const auto opened = tarvex::platform::open_for_reading(pipe);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().message, pipe.string() + " sıradan bir dosya değil");
+    // A regular file is read as before, and blocking again once open.
+    write_text(tmp.path / "plain", "bytes");
+    const auto plain = tarvex::platform::open_for_reading(tmp.path / "plain");
+    ASSERT_TRUE(plain.has_value()) << plain.error().message;
+    EXPECT_EQ(::fcntl(plain->get(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(tarvex::read_whole_file(tmp.path / "plain"), "bytes");
 }
 
 // A client file that is a link to a copy outside: the rebuild does not read

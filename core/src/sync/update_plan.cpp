@@ -29,10 +29,6 @@ bool is_current(const platform::BeneathRoot* root, const std::filesystem::path& 
     return it != state.files.end() && it->second == file.sha256;
 }
 
-}  // namespace
-
-namespace {
-
 // The copy at `rel`, open for reading when it is a regular file reached
 // without a link.
 platform::UniqueFd open_local_copy(const platform::BeneathRoot* client, const std::filesystem::path& rel) {
@@ -73,13 +69,15 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
         planned.push_back(&file);
     }
 
-    // Small files (a few chunks at most) are indexed side by side, one core
-    // each; a large one is then hashed on every core by itself.
     // A copy is read as the rebuild reads it (beneath the client folder, no
     // link followed, a regular file only), so the plan counts as local only
     // what the run will really take from there.
     const platform::BeneathRoot* client = root ? &*root : nullptr;
-    const auto rel_of = [&](const PatchFile& f) { return join_manifest_path(client_dir, f.path).lexically_relative(client_dir); };
+    const auto rel_of = [&](const PatchFile& f) {
+        return join_manifest_path(client_dir, f.path).lexically_relative(client_dir);
+    };
+    // Small files (a few chunks at most) are indexed side by side, one core
+    // each; a large one is then hashed on every core by itself.
     out.copies.resize(planned.size());
     std::vector<char> large(planned.size(), 0);
     parallel_for(planned.size(), [&](std::size_t i) {
