@@ -22,13 +22,13 @@ using json = nlohmann::json;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
+using tarvex::testing::TempFolder;
 
 using tarvex::testing::read_text;
 
 class ClassicUoInstall : public ::testing::Test {
 protected:
-    TempDir tmp;
+    TempFolder tmp;
     UpdateServer server = UpdateServer::start();
     SyncClient client = SyncClient::for_base(server.base_url());
     Launcher launcher;

@@ -21,7 +21,7 @@ namespace {
 
 using testing::make_test_signer;
 using testing::ReleaseServer;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::TestSigner;
 
 std::vector<unsigned char> bytes(std::string_view s) { return {s.begin(), s.end()}; }
@@ -33,7 +33,7 @@ using tarvex::testing::read_text;
 struct Rig {
     TestSigner signer = make_test_signer();
     ReleaseServer server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path exe = dir.path / "tarvex-launcher";
     AppHandle app = std::make_shared<ShellApp>();
     std::string target = platform::running_target();

@@ -17,6 +17,7 @@
 
 #include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
+#include "lib/uo_check.hpp"
 #include "main/commands.hpp"
 #include "platform/web_window.hpp"
 #include "shell/folder_dialog.hpp"
@@ -42,9 +43,6 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace tarvex::testing;
 
-const char* const REQUIRED[] = {"anim.mul",   "anim.idx",  "animdata.mul", "cliloc.enu", "texmaps.mul",
-                                "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
-
 json site_routes() {
     const json news = {{"items",
                         {{{"date", "2026-12-20T10:00:00Z"},
@@ -67,14 +65,14 @@ struct PageWindow : ::testing::Test {
         site.emplace(start_fixture("site_server.py", {site_routes().dump()}));
         const std::string website = "http://127.0.0.1:" + std::to_string(site->port);
 
-        for (const char* name : REQUIRED) write_text(tmp.path / "uo" / name, std::string("demo ") + name);
-        write_text(tmp.path / "patch" / "art.mul", std::string(200000, 'a'));
+        for (auto name : REQUIRED_UO_FILES) write_file(tmp.path / "uo" / name, "demo " + std::string(name));
+        write_file(tmp.path / "patch" / "art.mul", std::string(200000, 'a'));
         server->publish(tmp.path / "patch", {{"generated", "window-1"}, {"shard", {{"website", website}}}});
 
         setenv("HOME", (tmp.path / "home").c_str(), 1);
         setenv("LOCALAPPDATA", (tmp.path / "local").c_str(), 1);
         for (const char* v : {"USERPROFILE", "TARVEX_PROFIL", "TARVEX_SUNUCU", "TARVEX_KANAL"}) unsetenv(v);
-        write_text(data() / "config.json",
+        write_file(data() / "config.json",
                    json{{"uo_dir", (tmp.path / "uo").string()}, {"base_url", server->base_url()}}.dump());
     }
 

@@ -25,17 +25,13 @@ namespace {
 
 using testing::make_test_signer;
 using testing::ReleaseServer;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::TestSigner;
 
 std::vector<unsigned char> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 using tarvex::testing::read_text;
-
-void write_file(const std::filesystem::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using tarvex::testing::write_file;
 
 // ---- versions ----
 
@@ -382,7 +378,7 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
 TEST(DownloadTest, ReportsPiecesThenVerifies) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     const std::string body(30, 'x');
     server.put("bin", body);
@@ -437,7 +433,7 @@ TEST(DownloadTest, FailuresEndTheDownload) {
     const TestSigner signer = make_test_signer();
     const TestSigner other = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "tarvex-launcher", "old program");
     auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     const std::string body(30, 'y');
@@ -498,7 +494,7 @@ TEST(DownloadTest, FailuresEndTheDownload) {
 TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "tarvex-launcher", "old program");
     auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     EXPECT_EQ(updater.max_download, 256u * 1024 * 1024);
@@ -558,7 +554,7 @@ TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
 TEST(DownloadTest, ATrickleUnderAKibibyteASecondIsAbandoned) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     EXPECT_EQ(updater.low_speed_seconds, 60);
     updater.low_speed_seconds = 2;  // the rate bound is the real one; only the minute is shortened
@@ -580,7 +576,7 @@ TEST(DownloadTest, ATrickleUnderAKibibyteASecondIsAbandoned) {
 TEST(DownloadTest, TheStagedFileBesideTheProgramBecomesIt) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     const auto exe = dir.path / "tarvex-launcher";
     write_file(exe, "old program");
     write_file(dir.path / "precious", "player data");
@@ -612,7 +608,7 @@ platform::StagedRelease staged(const std::filesystem::path& exe, std::string_vie
 }
 
 TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
-    TempDir dir;
+    TempFolder dir;
     const auto exe = dir.path / "tarvex-launcher";
     write_file(exe, "old program");
     ASSERT_EQ(::chmod(exe.c_str(), 04750), 0);
@@ -628,7 +624,7 @@ TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
 }
 
 TEST(InstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
-    TempDir dir;
+    TempFolder dir;
     {
         auto s = platform::StagedRelease::create(dir.path / "missing" / "tarvex-launcher");
         ASSERT_FALSE(s);
@@ -649,7 +645,7 @@ TEST(InstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
 }
 
 TEST(InstallTest, InstallsAtOnceEachLandWhole) {
-    TempDir dir;
+    TempFolder dir;
     const auto exe = dir.path / "tarvex-launcher";
     write_file(exe, "old program");
     platform::Updater u;
