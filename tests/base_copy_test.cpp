@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-using tarvex::testing::write_file;
-using tarvex::testing::read_text;
+using namespace tarvex::testing;
 
 // Every entry below the folder (links not followed) with a digest of its
 // content, its link target or its kind, and its modification time.
@@ -50,7 +48,6 @@ ino_t inode(const fs::path& p) {
     return st.st_ino;
 }
 
-using tarvex::testing::ProgressRecorder;
 
 Manifest with_patch(std::vector<PatchFile> patch) {
     Manifest m;

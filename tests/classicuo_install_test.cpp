@@ -15,16 +15,11 @@
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
-using tarvex::testing::UpdateServer;
-using tarvex::testing::write_zip;
+using namespace tarvex::testing;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
-
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
 
 class ClassicUoInstall : public ::testing::Test {
 protected:

@@ -29,16 +29,9 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using tarvex::testing::UpdateServer;
+using namespace tarvex::testing;
 
 namespace {
-
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
-
-using tarvex::testing::splitmix_bytes;
-using tarvex::testing::write_file;
 
 struct Outcome {
     std::string out, err;

@@ -13,11 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
-
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 }  // namespace
 

@@ -18,9 +18,7 @@ using tarvex::write_cuo_settings;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-using tarvex::testing::read_text;
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 tarvex::Manifest full_manifest() {
     tarvex::Manifest m;

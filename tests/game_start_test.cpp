@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
+using namespace tarvex::testing;
 
 void touch(const fs::path& p) { tarvex::testing::write_file(p, "x"); }
 

@@ -12,9 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::read_text;
-
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 // A home of its own and a clean environment for each test.
 class LauncherTest : public ::testing::Test {

@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;

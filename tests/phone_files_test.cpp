@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 std::vector<std::pair<std::string, std::uint64_t>> sorted(const std::vector<PhoneFile>& files) {
     std::vector<std::pair<std::string, std::uint64_t>> out;

@@ -25,9 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 // Seconds the test moves by hand; shared with the server's threads.
 struct FakeClock {

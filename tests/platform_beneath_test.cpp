@@ -12,9 +12,7 @@
 
 using namespace tarvex;
 namespace fs = std::filesystem;
-using tarvex::testing::read_text;
-using tarvex::testing::TempFolder;
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 namespace {
 

@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::write_file;
-
 struct Published {
     UpdateServer server = UpdateServer::start();
     TempFolder src, client;

@@ -34,7 +34,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-using tarvex::testing::random_bytes;
+using namespace tarvex::testing;
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -42,10 +42,6 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::read_bytes;
-using tarvex::testing::write_file;
 
 PatchFile patch_file(const std::string& path, const Bytes& data) {
     PatchFile f{path, data.size(), sha256_hex(data), {}};

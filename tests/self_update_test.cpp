@@ -30,8 +30,7 @@ using testing::TestSigner;
 
 std::vector<unsigned char> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-using tarvex::testing::read_text;
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 // ---- versions ----
 

@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::write_file;
-using tarvex::testing::read_text;
+using namespace tarvex::testing;
 
 Launcher launcher_at(const fs::path& root) {
     Launcher l;

@@ -20,11 +20,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-using tarvex::testing::random_bytes;
-
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 // The manifest record the server would publish for `data`; z is a made-up
 // compressed size so that download sums can be told apart from lengths.

@@ -36,20 +36,11 @@
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
-using tarvex::testing::UpdateServer;
+using namespace tarvex::testing;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
-
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::pseudo_random;
-using tarvex::testing::random_bytes;
-using tarvex::testing::read_text;
-using tarvex::testing::write_file;
-
-using tarvex::testing::folder_snapshot;
 
 ino_t inode_of(const fs::path& p) {
     struct stat st{};

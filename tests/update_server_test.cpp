@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::write_file;
-
 std::string unzstd(const std::string& packed) {
     ZSTD_DCtx* d = ZSTD_createDCtx();
     std::string out;
@@ -44,7 +42,6 @@ std::string unzstd(const std::string& packed) {
     return out;
 }
 
-using tarvex::testing::TempFolder;
 
 }  // namespace
 

@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::write_file;
+using namespace tarvex::testing;
 
 void set_mtime(const fs::path& p, std::int64_t sec, long nsec = 0) {
     struct timespec times[2] = {{static_cast<time_t>(sec), nsec}, {static_cast<time_t>(sec), nsec}};

@@ -11,15 +11,10 @@
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
-using tarvex::testing::write_zip;
-using tarvex::testing::ZipEntry;
+using namespace tarvex::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-using tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
 
 // Every path below `root`, relative, links not followed.
 std::set<std::string> tree(const fs::path& root) {
