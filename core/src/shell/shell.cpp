@@ -19,7 +19,7 @@
 #include "shell/shell_scripts.hpp"
 #include "shell/shell_state.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -286,4 +286,4 @@ bool all_windows_closed(const RunningShell& shell) {
     return shell.state->windows_created && shell.state->open_windows == 0;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 std::vector<std::string> platform_keys(const std::string& target, const std::optional<std::string>& installer_kind) {
     if (installer_kind && !installer_kind->empty()) return {fmt::format("{}-{}", target, *installer_kind), target};
@@ -84,4 +84,4 @@ CheckResult parse_release_feed(std::string_view body, const SemVer& current, con
         true});
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -12,7 +12,7 @@
 #include "base/error.hpp"
 #include "base/semver.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 struct Release {
     SemVer version;
@@ -39,4 +39,4 @@ std::vector<std::string> platform_keys(const std::string& target, const std::opt
 // entry is only looked up for a newer release.
 CheckResult parse_release_feed(std::string_view body, const SemVer& current, const std::vector<std::string>& keys);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <memory>
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
-Result<SelfUpdateComponent> self_update_from_config(const webview::AppConfig& config) {
+Result<SelfUpdateComponent> self_update_from_config(const shell::AppConfig& config) {
     SelfUpdateComponent c;
     c.config.endpoints = config.updater.endpoints;
     c.config.pubkey = config.updater.pubkey;
@@ -19,10 +19,10 @@ Result<SelfUpdateComponent> self_update_from_config(const webview::AppConfig& co
     return c;
 }
 
-webview::ShellComponent self_update_shell_component() {
-    webview::ShellComponent c;
+shell::ShellComponent self_update_shell_component() {
+    shell::ShellComponent c;
     c.name = "updater";
-    c.init = [](const AppHandle& app, const webview::AppContext& context) -> Status {
+    c.init = [](const AppHandle& app, const shell::AppContext& context) -> Status {
         auto component = self_update_from_config(context.config);
         if (!component) return fail(component.error());
         app->manage(std::make_shared<SelfUpdateComponent>(std::move(*component)));
@@ -31,4 +31,4 @@ webview::ShellComponent self_update_shell_component() {
     return c;
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -4,7 +4,7 @@
 
 #include "updater/update_http.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 CheckResult check_for_update(const Updater& updater) {
     const auto keys = platform_keys(updater.target, updater.installer_kind);
@@ -40,4 +40,4 @@ CheckResult check_for_update(const Updater& updater) {
     return std::unexpected(CheckError{last});
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -3,7 +3,7 @@
 #include "updater/release_feed.hpp"
 #include "updater/updater.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 inline constexpr const char* FEED_FETCH_FAILED = "Could not fetch a valid release JSON from the remote";
 // A feed is a few hundred bytes; anything far bigger is not one.
@@ -14,4 +14,4 @@ inline constexpr std::size_t FEED_BODY_LIMIT = 4 * 1024 * 1024;
 // gives an answer.
 CheckResult check_for_update(const Updater& updater);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

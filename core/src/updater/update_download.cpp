@@ -6,7 +6,7 @@
 #include "updater/update_http.hpp"
 #include "platform/http_reason.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 Result<StagedRelease> download_release(const Updater& updater, const Release& release, const PieceFn& on_piece,
                                        const FinishFn& on_finish) {
@@ -47,4 +47,4 @@ Result<StagedRelease> download_release(const Updater& updater, const Release& re
     return std::move(*staged);
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -5,7 +5,7 @@
 
 #include "updater/update_address.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 std::string running_target() {
 #if defined(__x86_64__)
@@ -58,4 +58,4 @@ Result<Updater> obtain_updater(const SelfUpdateComponent& component) {
     return u;
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater
