@@ -293,17 +293,23 @@ TEST(UpdateCheckTest, FeedOutcomes) {
         updater.installer_kind = c.kind;
         auto r = updater::check_for_update(updater);
         if (!c.error.empty()) {
-            ASSERT_FALSE(r);
-            EXPECT_TRUE(r.error().error.message.starts_with(c.error)) << r.error().error.message;
-            EXPECT_EQ(r.error().platform_missing, c.platform_missing);
+            // A missing platform is the feed's answer, the other errors a failed check.
+            ASSERT_TRUE(!r || r->platform_missing);
+            const Error& e = r ? *r->platform_missing : r.error();
+            EXPECT_TRUE(e.message.starts_with(c.error)) << e.message;
+            EXPECT_EQ(r.has_value(), c.platform_missing);
+            if (r) {
+                EXPECT_FALSE(r->release.has_value());
+            }
             continue;
         }
-        ASSERT_TRUE(r) << r.error().error.message;
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_FALSE(r->platform_missing.has_value());
         if (c.version.empty()) {
-            EXPECT_FALSE(r->has_value());
+            EXPECT_FALSE(r->release.has_value());
         } else {
-            ASSERT_TRUE(r->has_value());
-            EXPECT_EQ((*r)->version.to_string(), c.version);
+            ASSERT_TRUE(r->release.has_value());
+            EXPECT_EQ(r->release->version.to_string(), c.version);
         }
     }
     // The feed is asked for JSON under the component's own user agent.
@@ -325,16 +331,16 @@ TEST(UpdateCheckTest, KindSpecificEntryWinsAndNotesPassUnchanged) {
                            {target + "-nsis", entry("https://dl.example/nsis", "s2")}},
                           "Satır 1\nSatır 2"));
     auto r = updater::check_for_update(updater);
-    ASSERT_TRUE(r && r->has_value());
-    EXPECT_EQ((*r)->url, "https://dl.example/nsis");
-    EXPECT_EQ((*r)->signature, "s2");
-    EXPECT_EQ((*r)->notes, "Satır 1\nSatır 2");
-    EXPECT_EQ((*r)->version.to_string(), "1.0.0-beta.2+b7");
+    ASSERT_TRUE(r && r->release.has_value());
+    EXPECT_EQ(r->release->url, "https://dl.example/nsis");
+    EXPECT_EQ(r->release->signature, "s2");
+    EXPECT_EQ(r->release->notes, "Satır 1\nSatır 2");
+    EXPECT_EQ(r->release->version.to_string(), "1.0.0-beta.2+b7");
 
     server.feed(feed_with("1.0.0", {{target, entry("u", "s")}}, nullptr));
     r = updater::check_for_update(updater);
-    ASSERT_TRUE(r && r->has_value());
-    EXPECT_EQ((*r)->notes, std::nullopt);
+    ASSERT_TRUE(r && r->release.has_value());
+    EXPECT_EQ(r->release->notes, std::nullopt);
 }
 
 TEST(UpdateCheckTest, UnreachableFeedGivesTheClientsText) {
@@ -343,10 +349,9 @@ TEST(UpdateCheckTest, UnreachableFeedGivesTheClientsText) {
     auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer));
     server.process.stop();  // nothing listens on the port any more
     auto r = updater::check_for_update(updater);
-    ASSERT_FALSE(r);
-    EXPECT_FALSE(r.error().platform_missing);
-    EXPECT_FALSE(r.error().error.message.empty());
-    EXPECT_NE(r.error().error.message, updater::FEED_FETCH_FAILED);
+    ASSERT_FALSE(r);  // a failed check, not a missing platform
+    EXPECT_FALSE(r.error().message.empty());
+    EXPECT_NE(r.error().message, updater::FEED_FETCH_FAILED);
 }
 
 // ---- download ----

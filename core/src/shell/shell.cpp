@@ -64,7 +64,7 @@ bool has_bridge_key(std::string_view text, std::string_view key) {
 
 Result<std::string> new_bridge_key() {
     unsigned char bytes[BRIDGE_KEY_LENGTH / 2];
-    if (auto ok = platform::fill_random(bytes); !ok) return fail(ok.error());
+    TRY(platform::fill_random(bytes));
     static constexpr char digits[] = "0123456789abcdef";
     std::string key;
     for (unsigned char b : bytes) {

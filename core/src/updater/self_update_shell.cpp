@@ -23,9 +23,8 @@ shell::ShellComponent self_update_shell_component() {
     shell::ShellComponent c;
     c.name = "updater";
     c.init = [](const AppHandle& app, const shell::AppContext& context) -> Status {
-        auto component = self_update_from_config(context.config);
-        if (!component) return fail(component.error());
-        app->manage(std::make_shared<SelfUpdateComponent>(std::move(*component)));
+        auto component = TRY(self_update_from_config(context.config));
+        app->manage(std::make_shared<SelfUpdateComponent>(std::move(component)));
         return {};
     };
     return c;

@@ -15,7 +15,7 @@ namespace tarvex::updater {
 Result<StagedRelease> StagedRelease::create(const std::filesystem::path& executable) {
     // A name of its own for every download, so two at once never share a file.
     unsigned char tag[6];
-    if (auto ok = platform::fill_random(tag); !ok) return fail(ok.error());
+    TRY(platform::fill_random(tag));
     std::string suffix;
     for (unsigned char b : tag) suffix += fmt::format("{:02x}", b);
     const std::filesystem::path path = executable.string() + ".update-" + suffix;

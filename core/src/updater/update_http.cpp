@@ -100,10 +100,9 @@ Status update_get(const UpdateGet& get) {
     request.low_speed_seconds = get.low_speed_seconds;
     request.on_head_line = [&](std::string_view line) { return x.on_header(line); };
     request.on_body = [&](long, std::span<const unsigned char> piece) { return x.on_body(piece); };
-    auto outcome = platform::http_perform(request);
-    if (!outcome) return fail(outcome.error());
+    auto outcome = TRY(platform::http_perform(request));
     if (x.error) return fail(*x.error);
-    if (outcome->end != platform::HttpOutcome::End::complete) return fail(outcome->detail);
+    if (outcome.end != platform::HttpOutcome::End::complete) return fail(outcome.detail);
     if (!x.head_done) return fail("the server sent no response head");
     return {};
 }

@@ -67,8 +67,7 @@ Status install_release(const Updater& updater, const Release&, StagedRelease&& s
 }
 
 Status restart_app(const Updater& updater, ShellApp& app) {
-    const Status started = updater.relaunch ? updater.relaunch(updater.executable) : spawn_again(updater.executable);
-    if (!started) return started;
+    TRY(updater.relaunch ? updater.relaunch(updater.executable) : spawn_again(updater.executable));
     if (app.exit) app.exit(0);
     return {};
 }
