@@ -36,7 +36,8 @@ std::string quoted_list(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-Result<FeedOffer> parse_release_feed(std::string_view body, const SemVer& current, const std::vector<std::string>& keys) {
+Result<FeedOffer> parse_release_feed(std::string_view body, const SemVer& current,
+                                     const std::vector<std::string>& keys) {
     json feed;
     try {
         feed = json::parse(body.begin(), body.end());
