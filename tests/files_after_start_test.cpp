@@ -38,12 +38,7 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-using tarvex::testing::folder_snapshot;
-using tarvex::testing::read_text;
-using tarvex::testing::splitmix_bytes;
-using tarvex::testing::TempFolder;
-using tarvex::testing::UpdateServer;
-using tarvex::testing::write_text;
+using namespace tarvex::testing;
 
 namespace {
 
@@ -115,15 +110,15 @@ struct FilesAfterStart : ::testing::Test {
 
     void SetUp() override {
         ::unsetenv("DISPLAY");  // no icon thread to wait for
-        for (auto name : tarvex::REQUIRED_UO_FILES) write_text(uo / std::string(name), "uo:" + std::string(name));
-        write_text(uo / "settings.json", "{\"the player's\": true}");
-        write_text(src / "art.mul", splitmix_bytes(2'600'000, 1));  // several chunks
-        write_text(src / "gumpart.mul", splitmix_bytes(3'000, 2));
+        for (auto name : tarvex::REQUIRED_UO_FILES) write_file(uo / std::string(name), "uo:" + std::string(name));
+        write_file(uo / "settings.json", "{\"the player's\": true}");
+        write_file(src / "art.mul", splitmix_bytes(2'600'000, 1));  // several chunks
+        write_file(src / "gumpart.mul", splitmix_bytes(3'000, 2));
         manifest = server.publish(src, {{"cuo_files", {{"ClassicUO.exe", kOurGame}}}});
         // A copy of a ClassicUO folder outside the data folder.
-        write_text(outside / "ClassicUO" / "ClassicUO.exe", kOtherGame);
+        write_file(outside / "ClassicUO" / "ClassicUO.exe", kOtherGame);
         fs::permissions(outside / "ClassicUO" / "ClassicUO.exe", fs::perms::owner_all);
-        write_text(outside / "ClassicUO" / "settings.json", "{\"the copy's\": true}");
+        write_file(outside / "ClassicUO" / "settings.json", "{\"the copy's\": true}");
         fs::create_directories(outside / "logs");
         use_data_folder(tmp.path / "data");
     }
@@ -298,7 +293,7 @@ TEST_F(FilesAfterStart, EveryReaderPassesOverAFifo) {
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error().message, pipe.string() + " sıradan bir dosya değil");
     // A regular file is read as before, and blocking again once open.
-    write_text(tmp.path / "plain", "bytes");
+    write_file(tmp.path / "plain", "bytes");
     const auto plain = tarvex::platform::open_for_reading(tmp.path / "plain");
     ASSERT_TRUE(plain.has_value()) << plain.error().message;
     EXPECT_EQ(::fcntl(plain->get(), F_GETFL) & O_NONBLOCK, 0);
@@ -309,7 +304,7 @@ TEST_F(FilesAfterStart, EveryReaderPassesOverAFifo) {
 // through it, so status must not count that copy's chunks as local either.
 // What status announces is what the update downloads.
 TEST_F(FilesAfterStart, StatusCountsALinkedClientFileAsTheUpdateDoes) {
-    write_text(outside / "art.mul", read_text(src / "art.mul"));
+    write_file(outside / "art.mul", read_text(src / "art.mul"));
     fs::create_symlink(outside / "art.mul", data("client/art.mul"));
     snapshot();
 

@@ -48,7 +48,7 @@ Status Paths::check_own_dirs() const {
 
 Status Paths::ensure_dirs() const {
     // Checked before anything is made, so a refused start writes nothing.
-    if (auto own = check_own_dirs(); !own) return own;
+    TRY(check_own_dirs());
     for (const fs::path& dir : {root, root / "client", root / "ClassicUO", root / "cache", root / "logs"}) {
         std::error_code ec;
         fs::create_directories(dir, ec);
@@ -63,11 +63,7 @@ Result<OwnDirs> Paths::open_own_dirs() const {
     const std::pair<platform::BeneathRoot*, fs::path> order[] = {
         {&dirs.client, client_dir()}, {&dirs.classicuo, classicuo_dir()}, {&dirs.cache, root / "cache"},
         {&dirs.logs, logs_dir()}};
-    for (const auto& [handle, dir] : order) {
-        auto opened = platform::open_root(dir, platform::MissingDirs::create);
-        if (!opened) return fail(opened.error());
-        *handle = std::move(*opened);
-    }
+    for (const auto& [handle, dir] : order) *handle = TRY(platform::open_root(dir, platform::MissingDirs::create));
     return dirs;
 }
 

@@ -19,7 +19,7 @@
 #include "shell/shell_scripts.hpp"
 #include "shell/shell_state.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -64,7 +64,7 @@ bool has_bridge_key(std::string_view text, std::string_view key) {
 
 Result<std::string> new_bridge_key() {
     unsigned char bytes[BRIDGE_KEY_LENGTH / 2];
-    if (auto ok = platform::fill_random(bytes); !ok) return fail(ok.error());
+    TRY(platform::fill_random(bytes));
     static constexpr char digits[] = "0123456789abcdef";
     std::string key;
     for (unsigned char b : bytes) {
@@ -286,4 +286,4 @@ bool all_windows_closed(const RunningShell& shell) {
     return shell.state->windows_created && shell.state->open_windows == 0;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -19,7 +19,7 @@
 #include "updater/minisign.hpp"
 #include "base/semver.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 // How an installer is asked to run. Linux has no installer, so the mode is
 // kept for the configuration's sake and changes nothing there.
@@ -77,4 +77,4 @@ Result<Updater> obtain_updater(const SelfUpdateComponent& component);
 // The user agent of the component's requests.
 inline constexpr const char* UPDATER_USER_AGENT = "tarvex-launcher-updater/0.3.16";
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater
