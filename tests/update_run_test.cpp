@@ -27,7 +27,7 @@
 #include "platform/path_text.hpp"
 #include "support/folder_snapshot.hpp"
 #include "support/update_server.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 #include "sync/repair.hpp"
 #include "sync/update_run.hpp"
 #include "support/temp_folder.hpp"
