@@ -25,7 +25,7 @@ namespace tarvex {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace webview;
+using namespace shell;
 
 AppContext context() {
     auto ctx = build_app_context(ui_assets());

@@ -59,7 +59,7 @@ struct PageWindow : ::testing::Test {
     TempFolder tmp{"tarvex-window"};
     std::optional<UpdateServer> server;
     std::optional<FixtureProcess> site;
-    webview::RunningShell shell;
+    shell::RunningShell shell;
 
     void SetUp() override {
         if (!tarvex::testing::have_web_display()) GTEST_SKIP() << "Xvfb is not available";
@@ -80,8 +80,8 @@ struct PageWindow : ::testing::Test {
 
     void TearDown() override {
         if (!shell.state) return;
-        if (auto* s = webview::find_surface(shell, "main"); s && s->window) platform::destroy_window(*s->window);
-        pump_until([&] { return webview::all_windows_closed(shell); }, 2000);
+        if (auto* s = shell::find_surface(shell, "main"); s && s->window) platform::destroy_window(*s->window);
+        pump_until([&] { return shell::all_windows_closed(shell); }, 2000);
     }
 
     fs::path data() const { return tmp.path / "local" / "Tarvex"; }
@@ -89,11 +89,11 @@ struct PageWindow : ::testing::Test {
     void start() {
         auto ctx = build_app_context(ui_assets());
         ASSERT_TRUE(ctx) << ctx.error().chain();
-        auto builder = webview::default_shell_builder();
-        webview::add_component(builder, webview::folder_dialog_component());
+        auto builder = shell::default_shell_builder();
+        shell::add_component(builder, shell::folder_dialog_component());
         builder.setup = [](const AppHandle& app) { return setup_app(app); };
         builder.invoke = dispatch_command;
-        auto running = webview::start_shell(std::move(builder), std::move(*ctx));
+        auto running = shell::start_shell(std::move(builder), std::move(*ctx));
         ASSERT_TRUE(running) << running.error().chain();
         shell = std::move(*running);
         ASSERT_TRUE(pump_until([&] { return view() != nullptr; }));
@@ -102,7 +102,7 @@ struct PageWindow : ::testing::Test {
     }
 
     WebKitWebView* view() {
-        auto* s = webview::find_surface(shell, "main");
+        auto* s = shell::find_surface(shell, "main");
         return s && s->window ? WEBKIT_WEB_VIEW(platform::native_view(*s->window)) : nullptr;
     }
 

@@ -96,7 +96,7 @@ TEST(PhoneQr, LevelMInTheSmallestVersion) {
     }
     auto too_long = encode_qr(std::string(3000, 'z'));
     ASSERT_FALSE(too_long.has_value());
-    EXPECT_EQ(qr_error(too_long.error()).message, "QR: DataTooLong");
+    EXPECT_EQ(too_long.error().message, "QR: DataTooLong");
     EXPECT_EQ(qr_error(QrError::InvalidCharacter).message, "QR: InvalidCharacter");
 }
 

@@ -20,7 +20,7 @@
 #include "shell/shell_scripts.hpp"
 #include "shell/shell_state.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -65,7 +65,7 @@ bool has_bridge_key(std::string_view text, std::string_view key) {
 
 Result<std::string> new_bridge_key() {
     unsigned char bytes[BRIDGE_KEY_LENGTH / 2];
-    if (auto ok = platform::fill_random(bytes); !ok) return fail(ok.error());
+    TRY(platform::fill_random(bytes));
     return hex_digest(bytes);
 }
 
@@ -281,4 +281,4 @@ bool all_windows_closed(const RunningShell& shell) {
     return shell.state->windows_created && shell.state->open_windows == 0;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -20,7 +20,7 @@
 #include "base/semver.hpp"
 #include "base/version.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 // How an installer is asked to run. Linux has no installer, so the mode is
 // kept for the configuration's sake and changes nothing there.
@@ -78,4 +78,4 @@ Result<Updater> obtain_updater(const SelfUpdateComponent& component);
 // The user agent of the component's requests.
 inline constexpr const char* UPDATER_USER_AGENT = "tarvex-launcher-updater/" TARVEX_VERSION;
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater
