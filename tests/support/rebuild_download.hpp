@@ -4,27 +4,17 @@
 // tests that check the two together.
 #include <cstdint>
 #include <filesystem>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "lib/manifest.hpp"
 #include "lib/state.hpp"
-#include "sync/chunk_download.hpp"
 #include "sync/progress.hpp"
 #include "sync/rebuild_file.hpp"
 #include "sync/sync_client.hpp"
 
 namespace tarvex::testing {
 
-inline Status rebuild_file(const SyncClient& client, const std::filesystem::path& client_dir, const PatchFile& file,
+Status rebuild_file(const SyncClient& client, const std::filesystem::path& client_dir, const PatchFile& file,
                            State& state, const DownloadCounter& counter, std::uint64_t total,
-                           const ProgressFn& progress) {
-    const FetchChunks fetch = [&](std::vector<std::string> hashes, const ChunkMapHandle& map) {
-        return download_chunks(client, with_lengths(std::move(hashes), file), map, counter, progress, file.path,
-                               total);
-    };
-    return tarvex::rebuild_file(fetch, client_dir, file, state);
-}
+                           const ProgressFn& progress);
 
 }  // namespace tarvex::testing
