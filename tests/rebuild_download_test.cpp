@@ -16,6 +16,7 @@
 #include "chunk/chunk_path.hpp"
 #include "lib/manifest.hpp"
 #include "support/pseudo_random.hpp"
+#include "support/rebuild_download.hpp"
 #include "support/update_server.hpp"
 #include "sync/rebuild_file.hpp"
 #include "sync/update_plan.hpp"

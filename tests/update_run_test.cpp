@@ -30,7 +30,7 @@
 #include "support/progress_recorder.hpp"
 #include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 #include "sync/repair.hpp"
 #include "sync/update_run.hpp"
 #include "support/temp_folder.hpp"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex::testing {
 

@@ -88,6 +88,4 @@ int cli_flow(const std::string& command) {
     return 0;
 }
 
-int run_cli(const std::string& command) { return cli_flow(command); }
-
 }  // namespace tarvex

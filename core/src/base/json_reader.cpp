@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvex::json {
@@ -110,12 +111,8 @@ Result<std::uint16_t> Reader::hex_escape() {
     }
     std::uint16_t n = 0;
     for (int k = 0; k < 4; ++k) {
-        const auto c = static_cast<unsigned char>(in_[pos_++]);
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::unexpected(error("invalid escape"));
+        const int d = hex_digit_value(in_[pos_++]);
+        if (d < 0) return std::unexpected(error("invalid escape"));
         n = static_cast<std::uint16_t>((n << 4) | d);
     }
     return n;

@@ -161,7 +161,6 @@ private:
     Status colon();
     Status end_seq();
     Status enter();
-    void leave() { ++depth_left_; }
 
     std::string_view in_;
     std::size_t pos_ = 0;

@@ -1,5 +1,6 @@
 #include "lib/config.hpp"
 
+#include "lib/json_file.hpp"
 #include "platform/whole_file.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
@@ -56,7 +57,7 @@ Result<Config> load_config_keeping_bad(const std::filesystem::path& path) {
 }
 
 Status save_config(const Config& config, const std::filesystem::path& path) {
-    return replace_file(path, config.to_json());
+    return replace_json_file(path, config.to_json());
 }
 
 }  // namespace tarvex

@@ -1,5 +1,6 @@
 #include "lib/state.hpp"
 
+#include "lib/json_file.hpp"
 #include "platform/whole_file.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
@@ -101,7 +102,7 @@ State load_state(const std::filesystem::path& path) {
 }
 
 Status save_state(const State& state, const std::filesystem::path& path) {
-    return replace_file(path, state.to_json());
+    return replace_json_file(path, state.to_json());
 }
 
 }  // namespace tarvex

@@ -40,10 +40,4 @@ std::optional<std::string> read_whole_file_at(int dir_fd, const std::string& nam
     return read_all(fd->get());
 }
 
-Status replace_file(const fs::path& target, std::string_view bytes) {
-    fs::path tmp = target;
-    tmp.replace_extension("json.tmp");
-    return replace_file_via(target, tmp, bytes);
-}
-
 }  // namespace tarvex

@@ -5,8 +5,8 @@
 
 #include "base/error.hpp"
 #include "lib/manifest.hpp"
-#include "base/progress.hpp"
 #include "platform/beneath.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 

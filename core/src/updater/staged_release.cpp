@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/hex.hpp"
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
 #include "platform/file_write.hpp"
@@ -16,9 +17,7 @@ Result<StagedRelease> StagedRelease::create(const std::filesystem::path& executa
     // A name of its own for every download, so two at once never share a file.
     unsigned char tag[6];
     TRY(platform::fill_random(tag));
-    std::string suffix;
-    for (unsigned char b : tag) suffix += fmt::format("{:02x}", b);
-    const std::filesystem::path path = executable.string() + ".update-" + suffix;
+    const std::filesystem::path path = executable.string() + ".update-" + hex_digest(tag);
     auto fd = platform::create_temp_file(path, 0700);
     if (!fd)
         return fail(fmt::format("the update could not be written beside {}: {}", platform::path_text(executable),

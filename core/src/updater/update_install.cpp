@@ -2,11 +2,10 @@
 
 #include "platform/file_info.hpp"
 #include "platform/file_write.hpp"
+#include "platform/own_process.hpp"
 #include "platform/spawn.hpp"
 
 #include <fmt/format.h>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -15,23 +14,8 @@ namespace tarvex::updater {
 
 namespace {
 
-// This process's arguments, from the kernel's copy.
-std::vector<std::string> own_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const auto end = all.find('\0', start);
-        args.push_back(all.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return args;
-}
-
 Status spawn_again(const std::filesystem::path& exe) {
-    std::vector<std::string> args = own_arguments();
+    std::vector<std::string> args = platform::own_arguments();
     if (args.empty()) args.push_back(exe.string());
     args[0] = exe.string();
     // Its own session, so it outlives the shell that is going away; it starts

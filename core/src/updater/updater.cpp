@@ -1,8 +1,8 @@
 #include "updater/updater.hpp"
 
 #include <fmt/format.h>
-#include <system_error>
 
+#include "platform/own_process.hpp"
 #include "updater/update_address.hpp"
 
 namespace tarvex::updater {
@@ -49,9 +49,9 @@ Result<Updater> obtain_updater(const SelfUpdateComponent& component) {
     if (!component.executable.empty()) {
         u.executable = component.executable;
     } else {
-        std::error_code ec;
-        u.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (ec) return fail(fmt::format("the running program's path is unknown: {}", ec.message()));
+        auto exe = platform::own_executable();
+        if (!exe) return fail(fmt::format("the running program's path is unknown: {}", exe.error().message));
+        u.executable = std::move(*exe);
     }
     return u;
 }

@@ -18,6 +18,7 @@
 #include "base/error.hpp"
 #include "updater/minisign.hpp"
 #include "base/semver.hpp"
+#include "base/version.hpp"
 
 namespace tarvex::updater {
 
@@ -75,6 +76,6 @@ std::string running_target();
 Result<Updater> obtain_updater(const SelfUpdateComponent& component);
 
 // The user agent of the component's requests.
-inline constexpr const char* UPDATER_USER_AGENT = "tarvex-launcher-updater/0.3.16";
+inline constexpr const char* UPDATER_USER_AGENT = "tarvex-launcher-updater/" TARVEX_VERSION;
 
 }  // namespace tarvex::updater
