@@ -279,14 +279,14 @@ TEST_F(FilesAfterStart, EveryReaderPassesOverAFifo) {
     make_fifo(pipe);
     snapshot();
     ASSERT_TRUE(ends_in_time([&] {
-        (void)tarvex::read_whole_file(pipe);
-        (void)tarvex::sha256_file_hex(pipe);
+        (void)tarvex::platform::read_whole_file(pipe);
+        (void)tarvex::platform::sha256_file_hex(pipe);
         (void)tarvex::platform::load_ico(pipe, 32);
         (void)tarvex::platform::open_for_reading(pipe);
         (void)tarvex::platform::MappedFile::open(pipe);
     })) << "a reader blocked";
-    EXPECT_EQ(tarvex::read_whole_file(pipe), std::nullopt);
-    EXPECT_EQ(tarvex::sha256_file_hex(pipe), std::nullopt);
+    EXPECT_FALSE(tarvex::platform::read_whole_file(pipe).has_value());
+    EXPECT_FALSE(tarvex::platform::sha256_file_hex(pipe).has_value());
     EXPECT_FALSE(tarvex::platform::load_ico(pipe, 32).has_value());
     EXPECT_TRUE(tarvex::platform::MappedFile::open(pipe).bytes().empty());
     const auto opened = tarvex::platform::open_for_reading(pipe);
@@ -297,7 +297,7 @@ TEST_F(FilesAfterStart, EveryReaderPassesOverAFifo) {
     const auto plain = tarvex::platform::open_for_reading(tmp.path / "plain");
     ASSERT_TRUE(plain.has_value()) << plain.error().message;
     EXPECT_EQ(::fcntl(plain->get(), F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_EQ(tarvex::read_whole_file(tmp.path / "plain"), "bytes");
+    EXPECT_EQ(tarvex::platform::read_whole_file(tmp.path / "plain"), "bytes");
 }
 
 // A client file that is a link to a copy outside: the rebuild does not read

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/beneath.hpp"
-#include "platform/temp_file.hpp"
+#include "platform/fresh_file.hpp"
 #include "platform/unique_fd.hpp"
 #include "support/temp_folder.hpp"
 
@@ -62,7 +62,7 @@ TEST(TempFile, ReplacesAnyEntryAtItsNameAndNeverWritesThroughALink) {
             case Planted::dangling: fs::create_symlink(dir.path / "uo" / "missing", tmp); break;
             case Planted::dir_link: fs::create_directory_symlink(dir.path / "uo", tmp); break;
         }
-        auto fd = platform::create_temp_file(tmp);
+        auto fd = platform::create_fresh_file(tmp);
         ASSERT_TRUE(fd.has_value()) << fd.error().message;
         write_fd(*fd, "{}");
         EXPECT_EQ(read_text(dir.path / "uo" / "anim.mul"), "player's bytes");
@@ -77,20 +77,20 @@ TEST(TempFile, ReplacesAnyEntryAtItsNameAndNeverWritesThroughALink) {
 TEST(TempFile, AFolderAtTheNameIsAnErrorThatNamesIt) {
     TempFolder dir;
     fs::create_directories(dir.path / "state.json.tmp" / "inner");
-    auto fd = platform::create_temp_file(dir.path / "state.json.tmp", 0600);
+    auto fd = platform::create_fresh_file(dir.path / "state.json.tmp", 0600);
     ASSERT_FALSE(fd.has_value());
     EXPECT_NE(fd.error().message.find((dir.path / "state.json.tmp").string()), std::string::npos)
         << fd.error().message;
     EXPECT_TRUE(fs::is_directory(dir.path / "state.json.tmp" / "inner"));
 
-    auto missing = platform::create_temp_file(dir.path / "no" / "such.tmp");
+    auto missing = platform::create_fresh_file(dir.path / "no" / "such.tmp");
     ASSERT_FALSE(missing.has_value());
     EXPECT_FALSE(fs::exists(dir.path / "no"));
 }
 
 TEST(TempFile, ModeIsApplied) {
     TempFolder dir;
-    auto fd = platform::create_temp_file(dir.path / "tarvex.new", 0700);
+    auto fd = platform::create_fresh_file(dir.path / "tarvex.new", 0700);
     ASSERT_TRUE(fd.has_value()) << fd.error().message;
     struct stat st{};
     ASSERT_EQ(::fstat(fd->get(), &st), 0);
@@ -203,7 +203,7 @@ TEST_P(Beneath, EntryGivesTheParentForAtCalls) {
     ASSERT_TRUE(e.has_value()) << e.error().message;
     EXPECT_EQ(e->name, "file.mul");
     EXPECT_EQ(e->shown, (dir.path / "client" / "data/new/deeper/file.mul").string());
-    auto tmp = platform::create_temp_file_at(e->dir.get(), "file.mul.part", e->shown + ".part");
+    auto tmp = platform::create_fresh_file_at(e->dir.get(), "file.mul.part", e->shown + ".part");
     ASSERT_TRUE(tmp.has_value()) << tmp.error().message;
     write_fd(*tmp, "new");
     ASSERT_EQ(::renameat(e->dir.get(), "file.mul.part", e->dir.get(), e->name.c_str()), 0);

@@ -10,6 +10,7 @@
 #include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "main/commands.hpp"
+#include "platform/system_error.hpp"
 #include "updater/self_update_shell.hpp"
 #include "shell/folder_dialog.hpp"
 #include "shell/shell.hpp"
@@ -63,7 +64,7 @@ void run_window(const std::vector<std::string>&) {
     pthread_t thread;
     const int rc = pthread_create(&thread, &attr, build_context, &job);
     pthread_attr_destroy(&attr);
-    if (rc != 0) stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    if (rc != 0) stop("unable to create thread with 8MiB stack: " + platform::errno_text(rc));
     pthread_setname_np(thread, "app-context");
     pthread_join(thread, nullptr);
     if (!job.result || !*job.result)

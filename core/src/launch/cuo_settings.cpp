@@ -49,7 +49,7 @@ Result<fs::path> write_settings(const platform::BeneathRoot& classicuo, const fs
     Json doc = Json::object();
     // A link at settings.json is followed; a FIFO or another special file
     // there reads as unreadable, without blocking.
-    if (auto bytes = read_whole_file_at(dir, CUO_SETTINGS_FILE)) {
+    if (auto bytes = platform::read_whole_file_at(dir, CUO_SETTINGS_FILE)) {
         if (auto obj = parse_object(*bytes)) {
             doc = std::move(*obj);
         } else if (!bytes->empty()) {

@@ -14,7 +14,7 @@
 #include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
 #include "platform/spawn.hpp"
-#include "platform/temp_file.hpp"
+#include "platform/fresh_file.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tarvex {
@@ -89,7 +89,7 @@ Result<GameProcess> start_classicuo(const fs::path& exe, const platform::Beneath
 
     // A new file each start (a link planted at its name is removed, never
     // written through), close-on-exec: the game gets it only as its streams.
-    auto log = platform::create_temp_file_at(logs_dir.fd.get(), CLASSICUO_LOG_FILE,
+    auto log = platform::create_fresh_file_at(logs_dir.fd.get(), CLASSICUO_LOG_FILE,
                                              platform::path_text(logs_dir.path / CLASSICUO_LOG_FILE));
     if (!log) return fail(log.error());
     const UniqueFd out = std::move(*log);

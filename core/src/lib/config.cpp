@@ -1,6 +1,7 @@
 #include "lib/config.hpp"
 
 #include "lib/json_file.hpp"
+#include "platform/file_write.hpp"
 #include "platform/whole_file.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
@@ -38,13 +39,13 @@ std::string Config::to_json() const {
 }
 
 Config load_config(const std::filesystem::path& path) {
-    const auto bytes = read_whole_file(path);
+    const auto bytes = platform::read_whole_file(path);
     if (!bytes) return {};
     return Config::from_json(*bytes).value_or(Config{});
 }
 
 Result<Config> load_config_keeping_bad(const std::filesystem::path& path) {
-    const auto bytes = read_whole_file(path);
+    const auto bytes = platform::read_whole_file(path);
     if (!bytes) return Config{};
     auto decoded = Config::from_json(*bytes);
     if (decoded) return std::move(*decoded);
@@ -52,7 +53,7 @@ Result<Config> load_config_keeping_bad(const std::filesystem::path& path) {
     bad += ".bad";
     std::filesystem::path bad_tmp = bad;
     bad_tmp += ".tmp";
-    TRY(replace_file_via(bad, bad_tmp, *bytes));
+    TRY(platform::replace_file_via(bad, bad_tmp, *bytes));
     return Config{};
 }
 

@@ -96,7 +96,7 @@ std::string State::to_json() const {
 }
 
 State load_state(const std::filesystem::path& path) {
-    const auto bytes = read_whole_file(path);
+    const auto bytes = platform::read_whole_file(path);
     if (!bytes) return {};
     return State::from_json(*bytes).value_or(State{});
 }

@@ -26,7 +26,7 @@ bool verdata_requirements_met(const std::filesystem::path& uo_dir, const std::ve
         if (cached != cache.end() && cached->second.size == info->size && cached->second.mtime == info->mtime) {
             digest = cached->second.sha256;
         } else {
-            auto hashed = sha256_file_hex(*found);
+            auto hashed = platform::sha256_file_hex(*found);
             if (!hashed) return false;
             digest = *hashed;
             cache.insert_or_assign(std::move(key), FpCacheEntry{info->size, info->mtime, digest});

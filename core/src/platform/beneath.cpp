@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/path_text.hpp"
+#include "platform/system_error.hpp"
 
 namespace tarvex::platform {
 
@@ -23,8 +24,6 @@ namespace {
 std::atomic<BeneathResolver> g_resolver{BeneathResolver::automatic};
 // Cleared once the kernel (or a sandbox) has refused openat2.
 std::atomic<bool> g_openat2_works{true};
-
-std::string sys_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 std::string shown_at(const BeneathRoot& root, const std::vector<std::string>& parts, std::size_t count) {
     fs::path p = root.path;
@@ -54,18 +53,18 @@ Error dir_error(int dir, const std::string& name, int err, const std::string& sh
     struct stat st{};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         return link_error(shown, true);
-    return Error(sys_text(err));
+    return from_errno(err);
 }
 
 // Opens the first `count` components beneath the root one at a time.
 Result<UniqueFd> walk(const BeneathRoot& root, const std::vector<std::string>& parts, std::size_t count,
                       MissingDirs missing) {
     UniqueFd cur(::fcntl(root.fd.get(), F_DUPFD_CLOEXEC, 0));
-    if (!cur) return fail(sys_text(errno));
+    if (!cur) return fail(last_error());
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& name = parts[i];
         if (missing == MissingDirs::create && ::mkdirat(cur.get(), name.c_str(), 0755) != 0 && errno != EEXIST)
-            return fail(sys_text(errno));
+            return fail(last_error());
         UniqueFd next(::openat(cur.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next) return fail(dir_error(cur.get(), name, errno, shown_at(root, parts, i + 1)));
         cur = std::move(next);
@@ -124,7 +123,7 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
         const int err = errno;
         struct stat st{};
         if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(link_error(shown, true));
-        return fail(sys_text(err));
+        return fail(from_errno(err));
     }
     return BeneathRoot{std::move(fd), folder};
 }
@@ -153,7 +152,7 @@ Result<UniqueFd> open_file_beneath(const BeneathRoot& root, const fs::path& rel,
     struct stat st{};
     if (::fstatat(entry->dir.get(), entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         return fail(link_error(entry->shown, false));
-    return fail(sys_text(err));
+    return fail(from_errno(err));
 }
 
 Result<UniqueFd> open_file_beneath(const fs::path& root, const fs::path& rel, int flags, mode_t mode) {

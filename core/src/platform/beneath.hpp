@@ -54,7 +54,7 @@ Result<UniqueFd> open_file_beneath(const std::filesystem::path& root, const std:
 
 // The parent folder of `rel` (opened as by open_dir_beneath) and the last
 // component, for unlinkat, renameat, mkdirat, fstatat(AT_SYMLINK_NOFOLLOW)
-// or create_temp_file_at. `shown` names the entry in errors.
+// or create_fresh_file_at. `shown` names the entry in errors.
 struct BeneathEntry {
     UniqueFd dir;
     std::string name;

@@ -2,15 +2,16 @@
 // SHA-256 of a file's content, read in blocks so that large data files are
 // hashed without being held whole.
 #include <filesystem>
-#include <optional>
 #include <string>
 
-namespace tarvex {
+#include "base/error.hpp"
 
-// The hex digest of the file's content; none when it cannot be opened or read
-// (a folder, a FIFO or other special file, a missing file, a read error).
-std::optional<std::string> sha256_file_hex(const std::filesystem::path& path);
+namespace tarvex::platform {
+
+// The hex digest of the file's content; an error when it cannot be opened or
+// read (a folder, a FIFO or other special file, a missing file, a read error).
+Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 // The same for a file open for reading, from its current offset; `fd` stays the caller's.
-std::optional<std::string> sha256_fd_hex(int fd);
+Result<std::string> sha256_fd_hex(int fd);
 
-}  // namespace tarvex
+}  // namespace tarvex::platform

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "platform/unique_fd.hpp"
@@ -37,6 +40,10 @@ Result<std::FILE*> read_stream_of(int fd);
 
 // Up to `n` bytes at `offset` into `out`; fewer only at the end of the file.
 Result<std::size_t> read_at(int fd, unsigned char* out, std::size_t n, std::uint64_t offset);
+
+// Reads `fd` from its current offset to the end through `buf`, handing each
+// block read to `take`. The first error, the read's or `take`'s, ends it.
+Status read_to_end(int fd, std::span<char> buf, const std::function<Status(std::string_view block)>& take);
 
 // Tells the kernel that `fd` will be read from start to end (more read-ahead).
 void advise_sequential(int fd);

@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
-#include "platform/temp_file.hpp"
+#include "platform/system_error.hpp"
+#include "platform/fresh_file.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tarvex::platform {
@@ -17,13 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unexpected<Error> os_error(int err) { return fail(std::system_category().message(err)); }
-
 Status write_and_close(UniqueFd fd, std::string_view bytes, bool flush) {
-    if (auto st = write_all(fd.get(), bytes); !st) return st;
-    if (flush) {
-        if (auto st = flush_to_disk(fd.get()); !st) return st;
-    }
+    TRY(write_all(fd.get(), bytes));
+    if (flush) TRY(flush_to_disk(fd.get()));
     return close_written(std::move(fd));
 }
 
@@ -34,7 +30,7 @@ Status write_all(int fd, std::string_view bytes) {
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return os_error(errno);
+        if (n < 0) return fail(last_error());
         if (n == 0) return fail("nothing was written");
         done += static_cast<std::size_t>(n);
     }
@@ -42,12 +38,12 @@ Status write_all(int fd, std::string_view bytes) {
 }
 
 Status close_written(UniqueFd fd) {
-    if (::close(fd.release()) != 0) return os_error(errno);
+    if (::close(fd.release()) != 0) return fail(last_error());
     return {};
 }
 
 Status change_mode(int fd, mode_t mode) {
-    if (::fchmod(fd, mode) != 0) return os_error(errno);
+    if (::fchmod(fd, mode) != 0) return fail(last_error());
     return {};
 }
 
@@ -56,22 +52,22 @@ void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
 bool remove_at(int dir_fd, const std::string& name) { return ::unlinkat(dir_fd, name.c_str(), 0) == 0; }
 
 Status remove_entry_at(int dir_fd, const std::string& name) {
-    if (::unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) return os_error(errno);
+    if (::unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) return fail(last_error());
     return {};
 }
 
 Status flush_to_disk(int fd) {
-    if (::fdatasync(fd) != 0) return os_error(errno);
+    if (::fdatasync(fd) != 0) return fail(last_error());
     return {};
 }
 
 Status rename_over(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return os_error(errno);
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail(last_error());
     return {};
 }
 
 Status rename_over_at(int dir_fd, const std::string& from, const std::string& to) {
-    if (::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) != 0) return os_error(errno);
+    if (::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) != 0) return fail(last_error());
     return {};
 }
 
@@ -87,12 +83,11 @@ Status replace_file_via(const fs::path& target, const fs::path& tmp, std::string
     // drops the lock when the descriptor closes, however the process ends.
     const fs::path folder = tmp.has_parent_path() ? tmp.parent_path() : fs::path(".");
     const UniqueFd folder_fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (!folder_fd) return os_error(errno);
+    if (!folder_fd) return fail(last_error());
     while (::flock(folder_fd.get(), LOCK_EX) != 0)
-        if (errno != EINTR) return os_error(errno);
-    auto created = create_temp_file(tmp);
-    if (!created) return fail(created.error());
-    if (auto st = write_and_close(std::move(*created), bytes, /*flush=*/true); !st) return st;
+        if (errno != EINTR) return fail(last_error());
+    UniqueFd created = TRY(create_fresh_file(tmp));
+    TRY(write_and_close(std::move(created), bytes, /*flush=*/true));
     return rename_over(tmp, target);
 }
 
@@ -101,25 +96,22 @@ Status replace_file_at(int dir_fd, const std::string& target, const std::string&
     // The lock as in replace_file_via, on a description of its own: the
     // caller's handle stays unlocked when this one closes.
     const UniqueFd folder_fd{::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (!folder_fd) return os_error(errno);
+    if (!folder_fd) return fail(last_error());
     while (::flock(folder_fd.get(), LOCK_EX) != 0)
-        if (errno != EINTR) return os_error(errno);
-    auto created = create_temp_file_at(folder_fd.get(), tmp, shown_tmp);
-    if (!created) return fail(created.error());
-    if (auto st = write_and_close(std::move(*created), bytes, /*flush=*/true); !st) return st;
+        if (errno != EINTR) return fail(last_error());
+    UniqueFd created = TRY(create_fresh_file_at(folder_fd.get(), tmp, shown_tmp));
+    TRY(write_and_close(std::move(created), bytes, /*flush=*/true));
     return rename_over_at(folder_fd.get(), tmp, target);
 }
 
 Status write_new_file_at(int dir_fd, const std::string& name, const std::string& shown, std::string_view bytes) {
-    auto created = create_temp_file_at(dir_fd, name, shown);
-    if (!created) return fail(created.error());
-    return write_and_close(std::move(*created), bytes, /*flush=*/false);
+    UniqueFd created = TRY(create_fresh_file_at(dir_fd, name, shown));
+    return write_and_close(std::move(created), bytes, /*flush=*/false);
 }
 
 Status write_new_file(const fs::path& path, std::string_view bytes) {
-    auto created = create_temp_file(path);
-    if (!created) return fail(created.error());
-    return write_and_close(std::move(*created), bytes, /*flush=*/false);
+    UniqueFd created = TRY(create_fresh_file(path));
+    return write_and_close(std::move(created), bytes, /*flush=*/false);
 }
 
 }  // namespace tarvex::platform

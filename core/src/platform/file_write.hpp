@@ -1,9 +1,8 @@
 #pragma once
-// Writing files: the program's writers write through here, except the copy of
-// platform/link_or_copy.cpp, which still has its own write loop.
+// Writing files: the program's writers write through here.
 //
 // Replacing a file always goes the same way: a temporary file beside the
-// target, created new (platform/temp_file.hpp: a link at its name is removed,
+// target, created new (platform/fresh_file.hpp: a link at its name is removed,
 // never written through), the bytes written whole, the data flushed to the
 // disk, and only then the rename over the target.
 //

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace tarvex {
+namespace tarvex::platform {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string http_status_text(long status) {
     return fmt::format("{:03} {}", status, phrase ? phrase : "<unknown status code>");
 }
 
-}  // namespace tarvex
+}  // namespace tarvex::platform

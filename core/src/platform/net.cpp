@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/system_error.hpp"
+
 namespace tarvex::platform {
 namespace {
 
@@ -23,8 +25,6 @@ sockaddr_in to_sockaddr(Ipv4 a, std::uint16_t port) {
     std::memcpy(&sa.sin_addr.s_addr, a.octets.data(), 4);
     return sa;
 }
-
-Error errno_error() { return Error(std::strerror(errno)); }
 
 }  // namespace
 
@@ -64,25 +64,25 @@ std::optional<Ipv4> udp_route_source(Ipv4 target, std::uint16_t port) {
 
 Result<Socket> tcp_listen(Ipv4 addr, int backlog) {
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!s.valid()) return fail(errno_error());
+    if (!s.valid()) return fail(last_error());
     const sockaddr_in sa = to_sockaddr(addr, 0);
-    if (::bind(s.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return fail(errno_error());
-    if (::listen(s.fd, backlog) != 0) return fail(errno_error());
+    if (::bind(s.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return fail(last_error());
+    if (::listen(s.fd, backlog) != 0) return fail(last_error());
     return s;
 }
 
 Status set_nonblocking(const Socket& s, bool on) {
     const int flags = ::fcntl(s.fd, F_GETFL);
-    if (flags < 0) return fail(errno_error());
+    if (flags < 0) return fail(last_error());
     const int want = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-    if (want != flags && ::fcntl(s.fd, F_SETFL, want) != 0) return fail(errno_error());
+    if (want != flags && ::fcntl(s.fd, F_SETFL, want) != 0) return fail(last_error());
     return {};
 }
 
 Result<std::uint16_t> local_port(const Socket& s) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
-    if (::getsockname(s.fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return fail(errno_error());
+    if (::getsockname(s.fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return fail(last_error());
     return ntohs(sa.sin_port);
 }
 

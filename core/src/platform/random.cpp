@@ -1,8 +1,9 @@
 #include "platform/random.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <sys/random.h>
+
+#include "platform/system_error.hpp"
 
 namespace tarvex::platform {
 
@@ -12,7 +13,7 @@ Status fill_random(std::span<unsigned char> out) {
         const ssize_t n = ::getrandom(out.data() + got, out.size() - got, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(std::strerror(errno));
+            return fail(last_error());
         }
         got += static_cast<std::size_t>(n);
     }

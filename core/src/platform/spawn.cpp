@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <spawn.h>
 #include <string>
 #include <string_view>
@@ -12,6 +11,8 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+
+#include "platform/system_error.hpp"
 
 extern char** environ;
 
@@ -73,7 +74,7 @@ bool is_executable_file(const std::filesystem::path& p) {
 
 Result<SpawnedProcess> spawn(const SpawnSpec& spec) {
     FileActions fa;
-    if (fa.rc != 0) return fail(std::strerror(fa.rc));
+    if (fa.rc != 0) return fail(from_errno(fa.rc));
     int rc = 0;
     if (spec.stdout_fd >= 0) rc = posix_spawn_file_actions_adddup2(&fa.actions, spec.stdout_fd, STDOUT_FILENO);
     if (rc == 0 && spec.stderr_fd >= 0)
@@ -86,7 +87,7 @@ Result<SpawnedProcess> spawn(const SpawnSpec& spec) {
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&fa.actions, STDERR_FILENO + 1);
 
     Attributes at;
-    if (at.rc != 0) return fail(std::strerror(at.rc));
+    if (at.rc != 0) return fail(from_errno(at.rc));
     short flags = 0;
     if (rc == 0) rc = child_signal_state(at.attr, flags);
     if (spec.new_session) flags |= POSIX_SPAWN_SETSID;
@@ -101,7 +102,7 @@ Result<SpawnedProcess> spawn(const SpawnSpec& spec) {
 
     pid_t pid = -1;
     if (rc == 0) rc = posix_spawnp(&pid, spec.program.c_str(), &fa.actions, &at.attr, argv.data(), environ);
-    if (rc != 0) return fail(std::strerror(rc));
+    if (rc != 0) return fail(from_errno(rc));
     reap_in_background(pid);
     return SpawnedProcess{pid};
 }

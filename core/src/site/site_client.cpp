@@ -167,7 +167,7 @@ std::vector<Duyuru> fetch_news(std::string_view site, std::string_view dil, unsi
             write_line(fmt::format("duyurulara ulaşılamadı: {}\n", reply.detail));
             return {};
         case SiteReply::Kind::bad_status:
-            write_line(fmt::format("duyurular: {} {}\n", http_status_text(reply.status), address));
+            write_line(fmt::format("duyurular: {} {}\n", platform::http_status_text(reply.status), address));
             return {};
         case SiteReply::Kind::unreadable:
             write_line(fmt::format("duyurular okunamadı: {}\n", reply.detail));

@@ -14,9 +14,9 @@
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
 #include "platform/file_info.hpp"
-#include "platform/file_info.hpp"
 #include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
+#include "platform/system_error.hpp"
 #include "sync/client_names.hpp"
 
 namespace tarvex {
@@ -31,8 +31,6 @@ struct BaseEntry {
     fs::path rel_path;    // below the client folder, as the components found
     std::uint64_t size = 0;
 };
-
-Error os_error(int err) { return Error(std::error_code(err, std::system_category()).message()); }
 
 // Depth-first over the folder; links below it are not followed and entries
 // that cannot be read are passed over.
@@ -144,7 +142,7 @@ Result<platform::Placement> copy_base_file(const fs::path& source, const platfor
     // Only the client folder's own entry is removed (a link is unlinked, not
     // followed), and never a folder: that is not ours to replace.
     if (const auto st = platform::entry_info_at(target.dir.get(), target.name)) {
-        if (st->is_dir) return fail(os_error(EISDIR));
+        if (st->is_dir) return fail(platform::from_errno(EISDIR));
         if (auto removed = platform::remove_entry_at(target.dir.get(), target.name); !removed)
             return fail(removed.error());
     }

@@ -14,7 +14,7 @@
 #include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
-#include "platform/temp_file.hpp"
+#include "platform/fresh_file.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/zip_extract.hpp"
 
@@ -25,7 +25,7 @@ namespace {
 // A new file in the open ClassicUO folder: a link planted at the name is
 // removed, never written through.
 Result<platform::UniqueFd> open_archive(const platform::BeneathRoot& dir) {
-    return platform::create_temp_file_at(dir.fd.get(), CLIENT_DOWNLOAD_NAME,
+    return platform::create_fresh_file_at(dir.fd.get(), CLIENT_DOWNLOAD_NAME,
                                          platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME));
 }
 

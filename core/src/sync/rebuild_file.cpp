@@ -19,7 +19,7 @@
 #include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
-#include "platform/temp_file.hpp"
+#include "platform/fresh_file.hpp"
 #include "sync/update_plan.hpp"
 
 namespace tarvex {
@@ -46,12 +46,12 @@ struct PartRemover {
     }
 };
 
-// The temporary file, always new (see create_temp_file_at): nothing is
+// The temporary file, always new (see create_fresh_file_at): nothing is
 // written through a link planted at its name, nor through a hard link into
 // another folder (base files may be linked from the player's own installation).
 Result<platform::UniqueFd> create_part(const platform::BeneathEntry& entry, const std::string& part_name,
                                        const fs::path& part) {
-    return platform::create_temp_file_at(entry.dir.get(), part_name, platform::path_text(part));
+    return platform::create_fresh_file_at(entry.dir.get(), part_name, platform::path_text(part));
 }
 
 }  // namespace

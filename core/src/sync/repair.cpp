@@ -32,7 +32,7 @@ bool verify(const PatchFile& file, const std::filesystem::path& client_dir) {
     if (!platform::keep_if_regular(fd->get(), "")) return false;
     // Hashed as it is read: the same digest as of the whole content, without
     // holding a large data file in memory.
-    const auto got = sha256_fd_hex(fd->get());
+    const auto got = platform::sha256_fd_hex(fd->get());
     return got && *got == file.sha256;
 }
 

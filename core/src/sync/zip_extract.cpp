@@ -16,13 +16,12 @@
 #include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
-#include "platform/temp_file.hpp"
+#include "platform/system_error.hpp"
+#include "platform/fresh_file.hpp"
 
 namespace tarvex {
 
 namespace {
-
-std::string sys_text(int err) { return std::generic_category().message(err); }
 
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -200,11 +199,11 @@ Status extract_from(int archive_fd, const std::filesystem::path& dest, const pla
         const std::string shown = platform::path_text(dest / dirs / leaf);
         if (const auto info = platform::entry_info_at(dir->get(), leaf)) {
             if (info->is_link) return fail(fmt::format("{} bir bağlantı, gerçek bir dosya olmalı", shown));
-            if (info->is_dir) return fail(sys_text(EISDIR));
+            if (info->is_dir) return fail(platform::from_errno(EISDIR));
         }
         // A new file, not the old one emptied: an existing name may be a hard
         // link to a file that is not the launcher's to write.
-        auto created = platform::create_temp_file_at(dir->get(), leaf, shown, mode);
+        auto created = platform::create_fresh_file_at(dir->get(), leaf, shown, mode);
         if (!created) return fail(created.error());
         platform::UniqueFd out = std::move(*created);
         (void)platform::change_mode(out.get(), mode);

@@ -9,7 +9,7 @@
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
 #include "platform/file_write.hpp"
-#include "platform/temp_file.hpp"
+#include "platform/fresh_file.hpp"
 
 namespace tarvex::updater {
 
@@ -18,7 +18,7 @@ Result<StagedRelease> StagedRelease::create(const std::filesystem::path& executa
     unsigned char tag[6];
     TRY(platform::fill_random(tag));
     const std::filesystem::path path = executable.string() + ".update-" + hex_digest(tag);
-    auto fd = platform::create_temp_file(path, 0700);
+    auto fd = platform::create_fresh_file(path, 0700);
     if (!fd)
         return fail(fmt::format("the update could not be written beside {}: {}", platform::path_text(executable),
                                 fd.error().message));

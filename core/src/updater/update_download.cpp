@@ -20,7 +20,7 @@ Result<StagedRelease> download_release(const Updater& updater, const Release& re
     get.low_speed_seconds = updater.low_speed_seconds;
     get.on_head = [&](long status, std::optional<std::uint64_t> content_length) -> Status {
         if (status < 200 || status > 299)
-            return fail(fmt::format("`Download request failed with status: {}`", http_status_text(status)));
+            return fail(fmt::format("`Download request failed with status: {}`", platform::http_status_text(status)));
         if (content_length && *content_length > updater.max_download)
             return fail(fmt::format("the update is too large: the server announces {} bytes, more than the "
                                     "limit of {} bytes",

@@ -1,0 +1,20 @@
+#pragma once
+// The error of a failed system call: the system's own text for its error
+// number, and nothing else. Every file of the platform layer words a failed
+// call through here, so the text has one source.
+#include <string>
+
+#include "base/error.hpp"
+
+namespace tarvex::platform {
+
+// The system's text for the error number `err` ("No such file or directory").
+std::string errno_text(int err);
+
+// An error that carries that text only.
+Error from_errno(int err);
+
+// The same for errno as it stands at the call.
+Error last_error();
+
+}  // namespace tarvex::platform
