@@ -88,15 +88,8 @@ Result<fs::path> write_settings(const platform::BeneathRoot& classicuo, const fs
     // The folder is open, so it exists: nothing is left to create.
     const std::string text = doc.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
     // The unusable bytes are kept before the file that held them is replaced.
-    if (unusable) {
-        if (auto st = platform::write_new_file_at(dir, CUO_SETTINGS_BAD_FILE, shown(CUO_SETTINGS_BAD_FILE), *unusable);
-            !st) {
-            return std::unexpected(st.error());
-        }
-    }
-    if (auto st = platform::replace_file_at(dir, CUO_SETTINGS_FILE, "settings.json.tmp", shown("settings.json.tmp"), text);
-        !st)
-        return std::unexpected(st.error());
+    if (unusable) TRY(platform::write_new_file_at(dir, CUO_SETTINGS_BAD_FILE, shown(CUO_SETTINGS_BAD_FILE), *unusable));
+    TRY(platform::replace_file_at(dir, CUO_SETTINGS_FILE, "settings.json.tmp", shown("settings.json.tmp"), text));
     return settings_path;
 }
 
@@ -110,9 +103,8 @@ Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::pat
     // as it is written before the folder is made.
     std::error_code ec;
     const bool existed = fs::exists(classicuo_dir, ec);
-    auto dir = platform::open_root(classicuo_dir, platform::MissingDirs::create);
-    if (!dir) return fail(dir.error());
-    return write_settings(*dir, client_dir, manifest, account, shard_host, existed);
+    const platform::BeneathRoot dir = TRY(platform::open_root(classicuo_dir, platform::MissingDirs::create));
+    return write_settings(dir, client_dir, manifest, account, shard_host, existed);
 }
 
 Result<fs::path> write_cuo_settings(const platform::BeneathRoot& classicuo_dir, const fs::path& client_dir,

@@ -58,12 +58,11 @@ Error launch_error(const fs::path& exe, const std::string& system_error) {
 }
 
 Result<GameProcess> start_classicuo(const fs::path& exe, const fs::path& classicuo_dir, const fs::path& logs_dir) {
-    auto logs = platform::open_root(logs_dir, platform::MissingDirs::create);
-    if (!logs) return fail(logs.error());
+    const platform::BeneathRoot logs = TRY(platform::open_root(logs_dir, platform::MissingDirs::create));
     // The game's folder could not be entered: the start itself fails.
     auto cuo = platform::open_root(classicuo_dir);
     if (!cuo) return std::unexpected(launch_error(exe, cuo.error().message));
-    return start_classicuo(exe, *cuo, *logs);
+    return start_classicuo(exe, *cuo, logs);
 }
 
 Result<GameProcess> start_classicuo(const fs::path& exe, const platform::BeneathRoot& classicuo_dir,
@@ -89,13 +88,9 @@ Result<GameProcess> start_classicuo(const fs::path& exe, const platform::Beneath
 
     // A new file each start (a link planted at its name is removed, never
     // written through), close-on-exec: the game gets it only as its streams.
-    auto log = platform::create_fresh_file_at(logs_dir.fd.get(), CLASSICUO_LOG_FILE,
-                                             platform::path_text(logs_dir.path / CLASSICUO_LOG_FILE));
-    if (!log) return fail(log.error());
-    const UniqueFd out = std::move(*log);
-    auto dup = platform::duplicate_fd(out.get());
-    if (!dup) return fail(dup.error());
-    const UniqueFd err = std::move(*dup);
+    const UniqueFd out = TRY(platform::create_fresh_file_at(logs_dir.fd.get(), CLASSICUO_LOG_FILE,
+                                                         platform::path_text(logs_dir.path / CLASSICUO_LOG_FILE)));
+    const UniqueFd err = TRY(platform::duplicate_fd(out.get()));
 
     const std::string program = loader ? loader->path.string() : run.string();
     std::vector<std::string> argv{program};

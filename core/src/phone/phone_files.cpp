@@ -64,9 +64,9 @@ Status walk(const fs::path& dir, std::string& prefix, bool prefix_ok, std::vecto
             const auto keep = prefix.size();
             if (!prefix.empty()) prefix += '/';
             prefix += name;
-            auto r = walk(entry.path(), prefix, ok, out);
+            // On a failure the listing is dropped whole, prefix and all.
+            TRY(walk(entry.path(), prefix, ok, out));
             prefix.resize(keep);
-            if (!r) return r;
             continue;
         }
         // A FIFO, socket or device would block or never end the reader.
@@ -85,7 +85,7 @@ Status walk(const fs::path& dir, std::string& prefix, bool prefix_ok, std::vecto
 Result<std::vector<PhoneFile>> list_phone_files(const fs::path& folder) {
     std::vector<PhoneFile> out;
     std::string prefix;
-    if (auto r = walk(folder, prefix, true, out); !r) return std::unexpected(r.error());
+    TRY(walk(folder, prefix, true, out));
     return out;
 }
 

@@ -9,7 +9,7 @@ namespace tarvex {
 
 Result<std::string> new_phone_token() {
     std::array<unsigned char, 16> bytes{};
-    if (auto r = platform::fill_random(bytes); !r) return std::unexpected(r.error());
+    TRY(platform::fill_random(bytes));
     return hex_digest(bytes);
 }
 

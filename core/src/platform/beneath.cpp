@@ -129,36 +129,31 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
 }
 
 Result<UniqueFd> open_dir_beneath(const BeneathRoot& root, const fs::path& rel, MissingDirs missing) {
-    auto parts = split(rel);
-    if (!parts) return fail(parts.error());
-    return open_parts(root, *parts, parts->size(), missing);
+    const auto parts = TRY(split(rel));
+    return open_parts(root, parts, parts.size(), missing);
 }
 
 Result<BeneathEntry> entry_beneath(const BeneathRoot& root, const fs::path& rel, MissingDirs missing) {
-    auto parts = split(rel);
-    if (!parts) return fail(parts.error());
-    if (parts->empty()) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", path_text(rel)));
-    auto dir = open_parts(root, *parts, parts->size() - 1, missing);
-    if (!dir) return fail(dir.error());
-    return BeneathEntry{std::move(*dir), parts->back(), shown_at(root, *parts, parts->size())};
+    const auto parts = TRY(split(rel));
+    if (parts.empty()) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", path_text(rel)));
+    UniqueFd dir = TRY(open_parts(root, parts, parts.size() - 1, missing));
+    return BeneathEntry{std::move(dir), parts.back(), shown_at(root, parts, parts.size())};
 }
 
 Result<UniqueFd> open_file_beneath(const BeneathRoot& root, const fs::path& rel, int flags, mode_t mode) {
-    auto entry = entry_beneath(root, rel);
-    if (!entry) return fail(entry.error());
-    const int fd = ::openat(entry->dir.get(), entry->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    const BeneathEntry entry = TRY(entry_beneath(root, rel));
+    const int fd = ::openat(entry.dir.get(), entry.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) return UniqueFd(fd);
     const int err = errno;
     struct stat st{};
-    if (::fstatat(entry->dir.get(), entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        return fail(link_error(entry->shown, false));
+    if (::fstatat(entry.dir.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return fail(link_error(entry.shown, false));
     return fail(from_errno(err));
 }
 
 Result<UniqueFd> open_file_beneath(const fs::path& root, const fs::path& rel, int flags, mode_t mode) {
-    auto opened = open_root(root);
-    if (!opened) return fail(opened.error());
-    return open_file_beneath(*opened, rel, flags, mode);
+    const BeneathRoot opened = TRY(open_root(root));
+    return open_file_beneath(opened, rel, flags, mode);
 }
 
 }  // namespace tarvex::platform

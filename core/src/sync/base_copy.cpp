@@ -90,29 +90,26 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
 
     // Every placement goes through folders opened beneath the client folder:
     // a link planted there must not lead the copy into another folder.
-    auto root = platform::open_root(client_dir, platform::MissingDirs::create);
-    if (!root) return fail(root.error());
+    const platform::BeneathRoot root = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
 
     BaseCopyStats stats;
     const std::uint64_t n = entries.size();
     for (std::uint64_t i = 0; i < n; ++i) {
         const BaseEntry& e = entries[i];
         report(e.rel, i, n);
-        auto entry = platform::entry_beneath(*root, e.rel_path, platform::MissingDirs::create);
-        if (!entry) return fail(entry.error());
-        if (const auto existing = platform::entry_info_at(entry->dir.get(), entry->name);
+        const platform::BeneathEntry entry = TRY(platform::entry_beneath(root, e.rel_path, platform::MissingDirs::create));
+        if (const auto existing = platform::entry_info_at(entry.dir.get(), entry.name);
             existing && existing->is_regular && existing->size == e.size) {
             ++stats.skipped;
             continue;
         }
-        auto placed = copy_base_file(e.source, *entry);
-        if (!placed) return fail(placed.error());
-        if (*placed == platform::Placement::link)
+        const platform::Placement placed = TRY(copy_base_file(e.source, entry));
+        if (placed == platform::Placement::link)
             ++stats.linked;
         else
             ++stats.copied;
         stats.bytes += e.size;
-        if (stats.method == BASE_COPY_NOTHING_PLACED) stats.method = static_cast<std::uint8_t>(*placed);
+        if (stats.method == BASE_COPY_NOTHING_PLACED) stats.method = static_cast<std::uint8_t>(placed);
     }
     report("", n, n);
     return stats;
@@ -143,8 +140,7 @@ Result<platform::Placement> copy_base_file(const fs::path& source, const platfor
     // followed), and never a folder: that is not ours to replace.
     if (const auto st = platform::entry_info_at(target.dir.get(), target.name)) {
         if (st->is_dir) return fail(platform::from_errno(EISDIR));
-        if (auto removed = platform::remove_entry_at(target.dir.get(), target.name); !removed)
-            return fail(removed.error());
+        TRY(platform::remove_entry_at(target.dir.get(), target.name));
     }
     return platform::link_or_copy_at(source, target.dir.get(), target.name);
 }

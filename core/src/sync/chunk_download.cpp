@@ -87,12 +87,9 @@ struct Batch {
                 return raw->take(status, piece);
             };
             fetches[job] = std::move(f);
-        } else {
-            Error error;
-            if (!fetches[job]->tries.next_attempt(&error)) {
-                ended(job, fail(std::move(error)));
-                return nullptr;
-            }
+        } else if (auto next = fetches[job]->tries.next_attempt(); !next) {
+            ended(job, std::move(next));
+            return nullptr;
         }
         Fetch& f = *fetches[job];
         f.reset_body();
@@ -121,11 +118,14 @@ struct Batch {
             ended(job, fail(std::move(*f.decoder.refused)));
             return std::nullopt;
         }
-        Error error;
-        switch (f.tries.judge(outcome, &error)) {
-            case GetAttempts::Next::done: ended(job, store(f)); return std::nullopt;
-            case GetAttempts::Next::fail: ended(job, fail(std::move(error))); return std::nullopt;
-            case GetAttempts::Next::pause: break;
+        auto next = f.tries.judge(outcome);
+        if (!next) {
+            ended(job, fail(std::move(next).error()));
+            return std::nullopt;
+        }
+        if (*next == GetAttempts::Next::done) {
+            ended(job, store(f));
+            return std::nullopt;
         }
         f.reset_body();
         return std::chrono::milliseconds(f.tries.pause_ms());

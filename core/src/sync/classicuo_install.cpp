@@ -40,21 +40,19 @@ Result<Artifact> pick_artifact(const Manifest& manifest) {
 
 Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
                                                const ProgressFn& progress) {
-    auto dir = platform::open_root(launcher.paths.classicuo_dir(), platform::MissingDirs::create);
-    if (!dir) return fail(dir.error());
-    return ensure_classicuo(launcher, manifest, client, progress, *dir);
+    const platform::BeneathRoot dir = TRY(platform::open_root(launcher.paths.classicuo_dir(), platform::MissingDirs::create));
+    return ensure_classicuo(launcher, manifest, client, progress, dir);
 }
 
 Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
                                                const ProgressFn& progress, const platform::BeneathRoot& dir) {
-    auto artifact = pick_artifact(manifest);
-    if (!artifact) return fail(artifact.error());
+    const Artifact artifact = TRY(pick_artifact(manifest));
     const int dir_fd = dir.fd.get();
-    if (auto exe = find_classicuo_exe_at(dir_fd, dir.path); exe && launcher.state.cuo_sha == artifact->sha256)
+    if (auto exe = find_classicuo_exe_at(dir_fd, dir.path); exe && launcher.state.cuo_sha == artifact.sha256)
         return *exe;
 
     const std::string& shard = manifest.shard.name;
-    progress({"client", fmt::format("{} istemcisi indiriliyor", shard), 0, artifact->size});
+    progress({"client", fmt::format("{} istemcisi indiriliyor", shard), 0, artifact.size});
 
     platform::UniqueFd file;
     Sha256Stream digest;
@@ -62,34 +60,26 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
     const std::string piece_label = fmt::format("{} istemcisi", shard);
     // The file is made only once the server has answered, so a refused
     // request leaves no archive behind.
-    auto streamed = client.stream_get(client.url(artifact->url), [&](std::span<const unsigned char> piece) -> Status {
-        if (!file) {
-            auto opened = open_archive(dir);
-            if (!opened) return fail(opened.error());
-            file = std::move(*opened);
-        }
+    const auto write_piece = [&](std::span<const unsigned char> piece) -> Status {
+        if (!file) file = TRY(open_archive(dir));
         digest.update(piece);
         const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
-        if (auto written = platform::write_all(file.get(), bytes); !written) return written;
+        TRY(platform::write_all(file.get(), bytes));
         received += piece.size();
-        progress({"client", piece_label, received, std::max(artifact->size, received)});
+        progress({"client", piece_label, received, std::max(artifact.size, received)});
         return {};
-    });
-    if (!streamed) return fail(streamed.error());
-    if (!file) {
-        auto opened = open_archive(dir);
-        if (!opened) return fail(opened.error());
-        file = std::move(*opened);
-    }
-    if (auto closed = platform::close_written(std::move(file)); !closed) return fail(closed.error());
+    };
+    TRY(client.stream_get(client.url(artifact.url), write_piece));
+    if (!file) file = TRY(open_archive(dir));
+    TRY(platform::close_written(std::move(file)));
 
     const std::string got = digest.hex();
-    if (got != artifact->sha256) {
+    if (got != artifact.sha256) {
         platform::remove_at(dir_fd, CLIENT_DOWNLOAD_NAME);
         return fail(fmt::format("İstemci arşivi bozuk indi ({}, beklenen {}, çıkan {})", manifest.classicuo.version,
-                                artifact->sha256, got));
+                                artifact.sha256, got));
     }
-    progress({"client", fmt::format("{} istemcisi açılıyor", shard), artifact->size, artifact->size});
+    progress({"client", fmt::format("{} istemcisi açılıyor", shard), artifact.size, artifact.size});
     // The unpacking replaces files of the installed release: state.json stops
     // vouching for that release first, so an install cut short is never taken
     // for it (a later manifest may name it again).
@@ -99,14 +89,13 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
         if (auto saved = save_state(launcher.state, launcher.paths.state_path()); !saved) return fail(saved.error());
     }
     {
-        auto archive = platform::open_regular_at(dir_fd, CLIENT_DOWNLOAD_NAME, platform::LastLink::refuse,
-                                                 platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME));
-        if (!archive) return fail(archive.error());
-        if (auto unpacked = extract_zip_at(archive->get(), dir); !unpacked) return fail(unpacked.error());
+        const platform::UniqueFd archive = TRY(platform::open_regular_at(
+            dir_fd, CLIENT_DOWNLOAD_NAME, platform::LastLink::refuse, platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME)));
+        TRY(extract_zip_at(archive.get(), dir));
     }
     platform::remove_at(dir_fd, CLIENT_DOWNLOAD_NAME);
     launcher.state.cuo_version = manifest.classicuo.version;
-    launcher.state.cuo_sha = artifact->sha256;
+    launcher.state.cuo_sha = artifact.sha256;
     auto exe = find_classicuo_exe_at(dir_fd, dir.path);
     if (!exe) return fail("İstemci arşivinde çalıştırılabilir dosya bulunamadı");
     return *exe;

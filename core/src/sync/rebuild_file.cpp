@@ -95,9 +95,7 @@ Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const Patc
     RebuildSource src;
     src.target = target;
     src.rel = target.lexically_relative(client_dir);
-    auto root = platform::open_root(client_dir, platform::MissingDirs::create);
-    if (!root) return fail(root.error());
-    src.root = std::move(*root);
+    src.root = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
     std::uint64_t size = 0;
     if (auto old_fd = platform::open_file_beneath(src.root, src.rel, O_RDONLY | O_NONBLOCK)) {
         if (const auto info = platform::fd_info(old_fd->get()); info && info->is_regular) {
@@ -128,15 +126,11 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
     const bool read_old = old.empty() && source.old_fd && !source.local.empty();
     if (read_old) platform::advise_sequential(source.old_fd.get());
     std::vector<unsigned char> buffer;  // one chunk of the old copy at a time
-    auto entry = platform::entry_beneath(source.root, source.rel, platform::MissingDirs::create);
-    if (!entry) return fail(entry.error());
     AssembledFile done;
-    done.entry = std::move(*entry);
+    done.entry = TRY(platform::entry_beneath(source.root, source.rel, platform::MissingDirs::create));
     const fs::path part = part_path(source.target);
     done.part_name = part.filename().string();
-    auto created = create_part(done.entry, done.part_name, part);
-    if (!created) return fail(created.error());
-    done.out = std::move(*created);
+    done.out = TRY(create_part(done.entry, done.part_name, part));
     // A write that fails (a full disk, for one) takes its temporary file
     // with it, so the space is given back at once.
     PartRemover remove_on_failure{done.entry.dir.get(), done.part_name};
@@ -149,10 +143,9 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
             const ChunkLoc at = it->second;
             if (read_old) {
                 if (buffer.size() < at.length) buffer.resize(at.length);
-                auto got = platform::read_at(source.old_fd.get(), buffer.data(), at.length, at.offset);
-                if (!got) return fail(got.error());
+                const std::size_t got = TRY(platform::read_at(source.old_fd.get(), buffer.data(), at.length, at.offset));
                 // A copy shorter than the plan saw holds the chunk no more.
-                found = *got == at.length;
+                found = got == at.length;
                 bytes = std::span(buffer.data(), at.length);
             } else if (at.offset + at.length <= old.size()) {
                 found = true;
@@ -166,7 +159,7 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
         }
         // Chunks are large enough (256 KiB and more) to be written one by one.
         const std::string_view piece(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (auto st = platform::write_all(done.out.get(), piece); !st) return fail(st.error());
+        TRY(platform::write_all(done.out.get(), piece));
         sha.update(bytes);
     }
 
@@ -198,16 +191,14 @@ Status install_file(AssembledFile f, const PatchFile& file) {
 }
 
 Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {
-    auto source = open_rebuild_source(client_dir, file);
-    if (!source) return fail(source.error());
+    const RebuildSource source = TRY(open_rebuild_source(client_dir, file));
 
     const ChunkMapHandle map = make_chunk_map();
-    if (auto got = fetch(missing_chunks(file.chunks, source->local), map); !got) return got;
+    TRY(fetch(missing_chunks(file.chunks, source.local), map));
     const std::lock_guard lock(map->mutex);
 
-    auto assembled = assemble_file(*source, file, *map);
-    if (!assembled) return fail(assembled.error());
-    if (auto installed = install_file(std::move(*assembled), file); !installed) return installed;
+    AssembledFile assembled = TRY(assemble_file(source, file, *map));
+    TRY(install_file(std::move(assembled), file));
     state.files.insert_or_assign(file.path, file.sha256);
     return {};
 }

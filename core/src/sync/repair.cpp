@@ -37,13 +37,9 @@ bool verify(const PatchFile& file, const std::filesystem::path& client_dir) {
 }
 
 Result<std::uint64_t> repair(Launcher& launcher, const ProgressFn& progress) {
-    Manifest manifest;
-    {
-        auto fetched = fetch_release(launcher);
-        if (!fetched) return fail(fetched.error());
-        manifest = std::move(fetched->manifest);
-    }
-    if (auto dirs = launcher.paths.check_own_dirs(); !dirs) return fail(dirs.error());
+    // The release's client ends with this statement; the run below makes its own.
+    Manifest manifest = TRY(fetch_release(launcher)).manifest;
+    TRY(launcher.paths.check_own_dirs());
     if (const auto uo = launcher.uo_dir()) manifest = apply_patch_mode(launcher, std::move(manifest), *uo);
 
     const std::filesystem::path client_dir = launcher.paths.client_dir();
@@ -81,8 +77,8 @@ Result<std::uint64_t> repair(Launcher& launcher, const ProgressFn& progress) {
     }
     checker.join();
     launcher.state.base_from.clear();
-    if (auto saved = launcher.save(); !saved) return fail(saved.error());
-    if (auto synced = sync(launcher, progress); !synced) return fail(synced.error());
+    TRY(launcher.save());
+    TRY(sync(launcher, progress));
     return bad;
 }
 

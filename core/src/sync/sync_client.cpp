@@ -46,7 +46,7 @@ platform::HttpRequest SyncClient::request(const std::string& address) const {
     return r;
 }
 
-GetAttempts::Next GetAttempts::judge(const platform::HttpOutcome& outcome, Error* error) {
+Result<GetAttempts::Next> GetAttempts::judge(const platform::HttpOutcome& outcome) {
     using End = platform::HttpOutcome::End;
     const long status = outcome.status;
     const std::string& detail = outcome.detail;
@@ -64,21 +64,18 @@ GetAttempts::Next GetAttempts::judge(const platform::HttpOutcome& outcome, Error
         last = Error(detail);  // the body broke off
         return Next::pause;
     }
-    if (status == 403 || status == 429) {
-        *error = Error(fmt::format("Güncelleme sunucusu isteği reddetti (HTTP {}). CDN'in bot koruması ya da hız "
-                                   "sınırı engelliyor olabilir.\n{}",
-                                   status, address));
-        return Next::fail;
-    }
+    if (status == 403 || status == 429)
+        return fail(fmt::format("Güncelleme sunucusu isteği reddetti (HTTP {}). CDN'in bot koruması ya da hız "
+                                "sınırı engelliyor olabilir.\n{}",
+                                status, address));
     last = Error(fmt::format("HTTP {}", status));
     return Next::pause;
 }
 
-bool GetAttempts::next_attempt(Error* error) {
+Status GetAttempts::next_attempt() {
     ++attempt;
-    if (attempt < GET_ATTEMPTS) return true;
-    *error = Error(fmt::format("indirilemedi: {}", address), last ? *last : Error("bilinmeyen hata"));
-    return false;
+    if (attempt < GET_ATTEMPTS) return {};
+    return fail(fmt::format("indirilemedi: {}", address), last ? *last : Error("bilinmeyen hata"));
 }
 
 Result<std::vector<unsigned char>> SyncClient::get_bytes(std::string_view path) const {
@@ -96,14 +93,9 @@ Result<std::vector<unsigned char>> SyncClient::get_bytes(std::string_view path) 
         body.clear();
         auto outcome = platform::http_perform(r);
         if (!outcome) fatal("http istemcisi kurulamadı");
-        Error error;
-        switch (tries.judge(*outcome, &error)) {
-            case GetAttempts::Next::done: return body;
-            case GetAttempts::Next::fail: return fail(std::move(error));
-            case GetAttempts::Next::pause: break;
-        }
+        if (TRY(tries.judge(*outcome)) == GetAttempts::Next::done) return body;
         std::this_thread::sleep_for(std::chrono::milliseconds(tries.pause_ms()));
-        if (!tries.next_attempt(&error)) return fail(std::move(error));
+        TRY(tries.next_attempt());
     }
 }
 

@@ -64,14 +64,15 @@ struct GetAttempts {
     int attempt = 0;            // 0, 1, 2
     std::optional<Error> last;  // failure of the latest failed attempt
 
-    enum class Next { done, pause, fail };
+    enum class Next : std::uint8_t { done, pause };
 
-    // The finished transfer (status 0: no response). On fail, `*error` is set.
-    Next judge(const platform::HttpOutcome& outcome, Error* error);
+    // The finished transfer (status 0: no response): done, a pause before the
+    // next attempt, or the error that ends the GET at once.
+    Result<Next> judge(const platform::HttpOutcome& outcome);
     // The pause after the failed attempt just judged.
     long pause_ms() const { return RETRY_DELAY_MS << attempt; }
-    // After the pause: false (and `*error`) when every attempt is spent.
-    bool next_attempt(Error* error);
+    // After the pause: an error when every attempt is spent.
+    Status next_attempt();
 };
 
 // True for the status codes that count as success.

@@ -122,12 +122,11 @@ std::optional<std::vector<std::string>> zip_entry_components(std::string_view na
 
 namespace {
 
-// `given` is the destination's open handle, or null: then `dest` is opened
-// (and made) once the archive has been read.
-Status extract_from(int archive_fd, const std::filesystem::path& dest, const platform::BeneathRoot* given) {
-    auto made = platform::read_stream_of(archive_fd);
-    if (!made) return fail(made.error());
-    std::FILE* stream = *made;
+using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
+
+// The archive read through a stream of its own over `archive_fd`.
+Result<ZipArchive> open_zip(int archive_fd) {
+    std::FILE* stream = TRY(platform::read_stream_of(archive_fd));
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* src = zip_source_filep_create(stream, 0, -1, &zerr);
@@ -137,7 +136,7 @@ Status extract_from(int archive_fd, const std::filesystem::path& dest, const pla
         zip_error_fini(&zerr);
         return fail(msg);
     }
-    std::unique_ptr<zip_t, ZipCloser> za(zip_open_from_source(src, ZIP_RDONLY, &zerr));
+    ZipArchive za(zip_open_from_source(src, ZIP_RDONLY, &zerr));
     if (!za) {
         zip_source_free(src);
         std::string msg = zip_error_strerror(&zerr);
@@ -145,33 +144,63 @@ Status extract_from(int archive_fd, const std::filesystem::path& dest, const pla
         return fail(msg);
     }
     zip_error_fini(&zerr);
+    return za;
+}
 
-    // Every entry is placed through folders opened beneath the destination
-    // without following a link; a link on the way, or where a file belongs,
-    // fails the install by name: skipping the entry would leave a release
-    // that is recorded as installed but lacks files.
-    Result<platform::BeneathRoot> opened_root = given ? Result<platform::BeneathRoot>()
-                                                      : platform::open_root(dest, platform::MissingDirs::create);
-    if (!opened_root) return fail(opened_root.error());
-    const platform::BeneathRoot* root = given ? given : &*opened_root;
-
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    const std::vector<bool> nul_names = names_with_nul(archive_fd, count);
-    // The executable goes last: an install that stops half-way (a crash, a
-    // closed window) then leaves no ClassicUO.exe beside a half-written
-    // release, and the next run installs again instead of trusting it.
+// The executable goes last: an install that stops half-way (a crash, a
+// closed window) then leaves no ClassicUO.exe beside a half-written
+// release, and the next run installs again instead of trusting it.
+std::vector<zip_uint64_t> install_order(zip_t* za, zip_int64_t count) {
     std::vector<zip_uint64_t> order, last;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
+        const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
         const std::string_view name = raw == nullptr ? std::string_view() : std::string_view(raw);
         const auto slash = name.find_last_of("/\\");
         const std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
         (to_ascii_lower(leaf) == "classicuo.exe" ? last : order).push_back(index);
     }
     order.insert(order.end(), last.begin(), last.end());
+    return order;
+}
+
+// The open entry as the file `leaf` in the open folder `dir`, with `mode`.
+Status write_entry(zip_file_t* entry, int dir, const std::string& leaf, const std::string& shown, mode_t mode,
+                   std::vector<char>& buf) {
+    if (const auto info = platform::entry_info_at(dir, leaf)) {
+        if (info->is_link) return fail(fmt::format("{} bir bağlantı, gerçek bir dosya olmalı", shown));
+        if (info->is_dir) return fail(platform::from_errno(EISDIR));
+    }
+    // A new file, not the old one emptied: an existing name may be a hard
+    // link to a file that is not the launcher's to write.
+    platform::UniqueFd out = TRY(platform::create_fresh_file_at(dir, leaf, shown, mode));
+    (void)platform::change_mode(out.get(), mode);
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry, buf.data(), buf.size());
+        if (n < 0) return fail(zip_file_strerror(entry));
+        if (n == 0) break;
+        TRY(platform::write_all(out.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))));
+    }
+    return platform::close_written(std::move(out));
+}
+
+// `given` is the destination's open handle, or null: then `dest` is opened
+// (and made) once the archive has been read.
+Status extract_from(int archive_fd, const std::filesystem::path& dest, const platform::BeneathRoot* given) {
+    const ZipArchive za = TRY(open_zip(archive_fd));
+
+    // Every entry is placed through folders opened beneath the destination
+    // without following a link; a link on the way, or where a file belongs,
+    // fails the install by name: skipping the entry would leave a release
+    // that is recorded as installed but lacks files.
+    platform::BeneathRoot opened_root;
+    if (!given) opened_root = TRY(platform::open_root(dest, platform::MissingDirs::create));
+    const platform::BeneathRoot* root = given ? given : &opened_root;
+
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    const std::vector<bool> nul_names = names_with_nul(archive_fd, count);
     std::vector<char> buf(1 << 16);
-    for (const zip_uint64_t index : order) {
+    for (const zip_uint64_t index : install_order(za.get(), count)) {
         std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(za.get(), index, 0));
         if (!entry) return fail(zip_strerror(za.get()));
         const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
@@ -187,8 +216,7 @@ Status extract_from(int archive_fd, const std::filesystem::path& dest, const pla
         const bool is_dir = name.back() == '/' || name.back() == '\\';
         std::filesystem::path dirs;
         for (auto it = parts->begin(); it != (is_dir ? parts->end() : parts->end() - 1); ++it) dirs /= *it;
-        auto dir = platform::open_dir_beneath(*root, dirs, platform::MissingDirs::create);
-        if (!dir) return fail(dir.error());
+        const platform::UniqueFd dir = TRY(platform::open_dir_beneath(*root, dirs, platform::MissingDirs::create));
         if (is_dir) continue;
 
         const std::string& leaf = parts->back();
@@ -196,25 +224,7 @@ Status extract_from(int archive_fd, const std::filesystem::path& dest, const pla
         // and no other user may change a program that the launcher starts.
         mode = mode == 0 ? 0644 : ((mode | 0600) & 0755);
         if (to_ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
-        const std::string shown = platform::path_text(dest / dirs / leaf);
-        if (const auto info = platform::entry_info_at(dir->get(), leaf)) {
-            if (info->is_link) return fail(fmt::format("{} bir bağlantı, gerçek bir dosya olmalı", shown));
-            if (info->is_dir) return fail(platform::from_errno(EISDIR));
-        }
-        // A new file, not the old one emptied: an existing name may be a hard
-        // link to a file that is not the launcher's to write.
-        auto created = platform::create_fresh_file_at(dir->get(), leaf, shown, mode);
-        if (!created) return fail(created.error());
-        platform::UniqueFd out = std::move(*created);
-        (void)platform::change_mode(out.get(), mode);
-        for (;;) {
-            const zip_int64_t n = zip_fread(entry.get(), buf.data(), buf.size());
-            if (n < 0) return fail(zip_file_strerror(entry.get()));
-            if (n == 0) break;
-            if (auto st = platform::write_all(out.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))); !st)
-                return st;
-        }
-        if (auto st = platform::close_written(std::move(out)); !st) return st;
+        TRY(write_entry(entry.get(), dir.get(), leaf, platform::path_text(dest / dirs / leaf), mode, buf));
     }
     return {};
 }
@@ -222,9 +232,8 @@ Status extract_from(int archive_fd, const std::filesystem::path& dest, const pla
 }  // namespace
 
 Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest) {
-    auto opened = platform::open_for_reading(archive);
-    if (!opened) return fail(opened.error());
-    return extract_from(opened->get(), dest, nullptr);
+    const platform::UniqueFd opened = TRY(platform::open_for_reading(archive));
+    return extract_from(opened.get(), dest, nullptr);
 }
 
 Status extract_zip_at(int archive_fd, const platform::BeneathRoot& dest) {
