@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -86,7 +85,12 @@ TEST(AppContext, SelfUpdateFeedAndMinisignKeyHaveTheirForm) {
     ASSERT_EQ(lf, 56u);
     EXPECT_EQ(text.back(), '\n');
     const std::string comment = text.substr(0, 56), key = text.substr(57, 56);
-    EXPECT_TRUE(std::regex_match(comment, std::regex("untrusted comment: minisign public key: [0-9A-F]{16}")));
+    // "untrusted comment: minisign public key: " and 16 upper-case hex digits
+    // (std::regex warns falsely under the sanitizers with this compiler).
+    const std::string prefix = "untrusted comment: minisign public key: ";
+    EXPECT_EQ(comment.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(comment.size(), prefix.size() + 16);
+    EXPECT_EQ(comment.find_first_not_of("0123456789ABCDEF", prefix.size()), std::string::npos);
     unsigned char raw[45];
     ASSERT_EQ(EVP_DecodeBlock(raw, reinterpret_cast<const unsigned char*>(key.data()), 56), 42);
     EXPECT_EQ(raw[0], 'E');
