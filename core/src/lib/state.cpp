@@ -106,4 +106,10 @@ Status save_state(const State& state, const std::filesystem::path& path) {
     return replace_file(path, state.to_json());
 }
 
+Status forget_on_disk(const std::filesystem::path& path, const std::function<bool(State&)>& forget) {
+    State on_disk = load_state(path);
+    if (!forget(on_disk)) return {};
+    return save_state(on_disk, path);
+}
+
 }  // namespace tarvex
