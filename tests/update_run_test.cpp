@@ -863,7 +863,7 @@ TEST_F(UpdateRun, AFileThatFailsItsDigestCheckIsTheLastFileReported) {
         << failed.error().message;
     const auto reports = recorder.take();
     for (const Progress& p : reports) EXPECT_NE(p.label, "Data/patched.bin") << describe(reports);
-    EXPECT_EQ(read_text(client("Data/patched.bin")), patched_before);
+    EXPECT_EQ(sha256_hex(read_text(client("Data/patched.bin"))), sha256_hex(patched_before));
 }
 
 // Files take their targets' places in plan order, and none after one that
@@ -892,7 +892,7 @@ TEST_F(UpdateRun, NoFileIsPutInPlaceAfterOneThatCouldNotBe) {
     ASSERT_TRUE(made);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().message, "Data/big.mul bir klasör, yerine dosya yazılmaz");
-    EXPECT_EQ(read_text(client("Data/patched.bin")), patched_before);
+    EXPECT_EQ(sha256_hex(read_text(client("Data/patched.bin"))), sha256_hex(patched_before));
     EXPECT_FALSE(fs::exists(client("Data/patched.bin.part")));
     EXPECT_FALSE(fs::exists(client("Data/big.mul.part")));
     // Nothing was replaced, so nothing was forgotten on disk.

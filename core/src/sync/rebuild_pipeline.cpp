@@ -140,21 +140,20 @@ void RebuildPipeline::flush_loop() {
 }
 
 void RebuildPipeline::install_in_turn(std::size_t index, const PatchFile& file, AssembledFile assembled) {
-    // Flushes are taken in plan order, so every file before this one is
-    // already with a worker that is not waiting: the turn comes.
+    // Flushes are taken in plan order, so the earliest file that workers
+    // hold never waits for another: every turn comes.
     bool turn = false;
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return next_install_ == index || (first_error_ && first_error_->first < index); });
         turn = next_install_ == index && !(first_error_ && first_error_->first < index);
     }
-    Status installed = fail("skipped");
-    if (turn) {
-        installed = {};
-        if (index == 0 && steps_.before_first_install) installed = steps_.before_first_install();
-        if (installed) installed = steps_.install(std::move(assembled), file);
+    Status installed = turn ? Status{} : fail("skipped");
+    if (installed && index == 0 && steps_.before_first_install) installed = steps_.before_first_install();
+    if (installed) {
+        installed = steps_.install(std::move(assembled), file);
     } else {
-        // One after another, the run would have stopped before this file.
+        // Not put in place: one after another, the run would have stopped before it.
         steps_.discard(std::move(assembled));
     }
     {

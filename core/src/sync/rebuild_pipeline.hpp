@@ -65,7 +65,9 @@ struct RebuildPipeline {
     // Waits until a file of weight `w` fits beside the files still held
     // (always true when none is held).
     void wait_for_room(Weight w);
-    // Hands over file `index` with its chunks all downloaded.
+    // Hands over file `index` with its chunks all downloaded; files come
+    // in plan order, counted from 0, as every file takes its turn to be put
+    // in place after the one before it.
     void assemble(std::size_t index, const PatchFile& file, RebuildSource source, ChunkMapHandle map, Weight w);
     // A step of the run itself failed for file `index`.
     void fail_file(std::size_t index, Error error);
