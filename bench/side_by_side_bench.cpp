@@ -49,6 +49,7 @@
 #include "chunk/chunk_path.hpp"
 #include "base/hex.hpp"
 #include "lib/launcher.hpp"
+#include "lib/uo_check.hpp"
 #include "base/parallel.hpp"
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -146,9 +147,7 @@ struct World {
         dir = ::mkdtemp(tmpl.data());
         uo = dir / "uo";
         root = dir / "root";
-        const char* required[] = {"anim.mul", "anim.idx", "animdata.mul", "cliloc.enu", "texmaps.mul",
-                                  "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
-        for (const char* name : required) write_file(uo / name, game_data(64 * 1024, 7));
+        for (auto name : REQUIRED_UO_FILES) write_file(uo / name, game_data(64 * 1024, 7));
         make_zip();
         build_releases();
         start_nginx();

@@ -24,6 +24,7 @@
 #include "chunk/fastcdc.hpp"
 #include "base/hex.hpp"
 #include "lib/launcher.hpp"
+#include "lib/uo_check.hpp"
 #include "sync/update_run.hpp"
 
 namespace fs = std::filesystem;
@@ -71,9 +72,7 @@ struct Fixture {
         dir = ::mkdtemp(tmpl.data());
         uo = dir / "uo";
         root = dir / "root";
-        const char* required[] = {"anim.mul", "anim.idx", "animdata.mul", "cliloc.enu", "texmaps.mul",
-                                  "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
-        for (const char* name : required) write_file(uo / name, game_data(64 * 1024, 7));
+        for (auto name : REQUIRED_UO_FILES) write_file(uo / name, game_data(64 * 1024, 7));
         const std::string block = game_data(UO_FILE_SIZE, 1);
         for (int i = 0; i < UO_FILES; ++i) {
             std::string data = block;

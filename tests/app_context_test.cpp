@@ -20,12 +20,13 @@
 #include "shell/csp.hpp"
 #include "shell/scheme_handler.hpp"
 #include "shell/shell_scripts.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tarvex {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace webview;
+using namespace shell;
 
 AppContext context() {
     auto ctx = build_app_context(ui_assets());
@@ -179,12 +180,7 @@ TEST(AllowList, UnknownPermissionsAreRefused) {
     EXPECT_FALSE(parse_capability(R"({"identifier":"x","windows":["main"],"origin":"remote","permissions":[]})"));
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tarvex::testing::read_text;
 
 TEST(UiAssets, EveryFrontEndFileIsStoredAsBrotliAndComesBackUnchanged) {
     const fs::path dir = TARVEX_UI_SOURCE_DIR;
@@ -196,7 +192,7 @@ TEST(UiAssets, EveryFrontEndFileIsStoredAsBrotliAndComesBackUnchanged) {
         stored.insert(std::string(a.key));
         auto content = asset_content(a);
         ASSERT_TRUE(content) << a.key << ": " << content.error().chain();
-        const auto original = read_file(dir / std::string(a.key.substr(1)));
+        const auto original = read_text(dir / std::string(a.key.substr(1)));
         EXPECT_EQ(*content, original) << a.key;
         // Incompressible files cost only a few bytes more than themselves.
         EXPECT_LE(a.stored.size(), original.size() + 16) << a.key;

@@ -13,6 +13,7 @@
 #include "base/hex.hpp"
 #include "sync/base_copy.hpp"
 #include "sync/blocking_task.hpp"
+#include "support/progress_recorder.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
@@ -20,20 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const fs::path& under = fs::temp_directory_path()) {
-        std::string tmpl = (under / "tarvex-basecopy-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) != nullptr) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
-
-using tarvex::testing::write_text;
-using tarvex::testing::read_text;
+using namespace tarvex::testing;
 
 // Every entry below the folder (links not followed) with a digest of its
 // content, its link target or its kind, and its modification time.
@@ -60,23 +48,6 @@ ino_t inode(const fs::path& p) {
     return st.st_ino;
 }
 
-struct Recorder {
-    std::mutex mutex;
-    std::vector<Progress> reports;
-    std::vector<std::thread::id> threads;
-    ProgressFn fn() {
-        return [this](Progress p) {
-            std::lock_guard lock(mutex);
-            reports.push_back(std::move(p));
-            threads.push_back(std::this_thread::get_id());
-        };
-    }
-    std::vector<std::string> labels() {
-        std::vector<std::string> out;
-        for (const auto& r : reports) out.push_back(r.label);
-        return out;
-    }
-};
 
 Manifest with_patch(std::vector<PatchFile> patch) {
     Manifest m;
@@ -110,8 +81,8 @@ TEST(IgnoredBaseFile, Rules) {
 }
 
 TEST(BaseCopy, EmptyFolderReportsOnceAndPlacesNothing) {
-    TempDir uo, data;
-    Recorder rec;
+    TempFolder uo, data;
+    ProgressRecorder rec;
     auto stats = copy_base_files(uo.path, data.path / "client", Manifest{}, rec.fn());
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
     EXPECT_EQ(*stats, BaseCopyStats{});
@@ -120,23 +91,23 @@ TEST(BaseCopy, EmptyFolderReportsOnceAndPlacesNothing) {
 }
 
 TEST(BaseCopy, SkipRulesAndSortedReports) {
-    TempDir uo, data;
+    TempFolder uo, data;
     const fs::path client = data.path / "client";
     for (const char* name : {"anim.mul", "Zeta.mul", "alpha.mul", "Desktop.ini", "sub/.DS_Store",
                              "sub/deep/Thumbs.db", "Logs/client.txt", "index.HTML", "data/logs/keep.txt",
                              "map1.mul", "Statics1.mul", "sub/map1.mul", "map0.mul", "map10.mul",
                              "ArtLegacyMUL.uop", "art.mul", "hues.mul", "tiledata.mul"})
-        write_text(uo.path / name, std::string("uo:") + name);
+        write_file(uo.path / name, std::string("uo:") + name);
     // Already installed with the manifest's size: left alone. Another size: replaced.
-    write_text(client / "hues.mul", "patched hues");
-    write_text(client / "tiledata.mul", "old");
+    write_file(client / "hues.mul", "patched hues");
+    write_file(client / "tiledata.mul", "old");
     const Manifest manifest = with_patch({
         {"art.mul", 999, "", {}},           // not installed yet: the installation's file is placed
         {"hues.mul", 12, "", {}},
         {"TileData.mul", 12345, "", {}},
     });
 
-    Recorder rec;
+    ProgressRecorder rec;
     auto stats = copy_base_files(uo.path, client, manifest, rec.fn());
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
 
@@ -153,10 +124,10 @@ TEST(BaseCopy, SkipRulesAndSortedReports) {
 }
 
 TEST(BaseCopy, LinksOnOneVolumeAndRerunsSkipWhatIsThere) {
-    TempDir uo, data;
+    TempFolder uo, data;
     const fs::path client = data.path / "client";
-    write_text(uo.path / "anim.mul", "anim");
-    write_text(uo.path / "sub/x.mul", "xx");
+    write_file(uo.path / "anim.mul", "anim");
+    write_file(uo.path / "sub/x.mul", "xx");
 
     auto first = copy_base_files(uo.path, client, Manifest{}, nullptr);
     ASSERT_TRUE(first.has_value()) << first.error().message;
@@ -165,8 +136,8 @@ TEST(BaseCopy, LinksOnOneVolumeAndRerunsSkipWhatIsThere) {
 
     // Same size, other content: still counted as in place, and reported.
     fs::remove(client / "sub/x.mul");
-    write_text(client / "sub/x.mul", "yy");
-    Recorder rec;
+    write_file(client / "sub/x.mul", "yy");
+    ProgressRecorder rec;
     auto second = copy_base_files(uo.path, client, Manifest{}, rec.fn());
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, (BaseCopyStats{0, 0, 2, 0, 255}));
@@ -175,14 +146,14 @@ TEST(BaseCopy, LinksOnOneVolumeAndRerunsSkipWhatIsThere) {
 }
 
 TEST(BaseCopy, CopiesAcrossVolumes) {
-    TempDir uo("/dev/shm"), data;
+    TempFolder uo("/dev/shm", "tarvex-basecopy"), data;
     if (uo.path.empty()) GTEST_SKIP() << "no /dev/shm";
     struct stat a{}, b{};
     ::stat(uo.path.c_str(), &a);
     ::stat(data.path.c_str(), &b);
     if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the temp volume";
-    write_text(uo.path / "anim.mul", "anim");
-    write_text(uo.path / "d/light.mul", "light");
+    write_file(uo.path / "anim.mul", "anim");
+    write_file(uo.path / "d/light.mul", "light");
     const auto before = snapshot(uo.path);
 
     auto stats = copy_base_files(uo.path, data.path / "client", Manifest{}, nullptr);
@@ -194,13 +165,13 @@ TEST(BaseCopy, CopiesAcrossVolumes) {
 }
 
 TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
-    TempDir uo, data, outside;
+    TempFolder uo, data, outside;
     const fs::path client = data.path / "client";
-    write_text(uo.path / "anim.mul", "anim");
-    write_text(uo.path / "art.mul", "art data");
-    write_text(uo.path / "hues.mul", "hues");
-    write_text(uo.path / "maps/map1.mul", "deep map");
-    write_text(outside.path / "elsewhere.mul", "outside");
+    write_file(uo.path / "anim.mul", "anim");
+    write_file(uo.path / "art.mul", "art data");
+    write_file(uo.path / "hues.mul", "hues");
+    write_file(uo.path / "maps/map1.mul", "deep map");
+    write_file(outside.path / "elsewhere.mul", "outside");
     fs::create_symlink(outside.path / "elsewhere.mul", uo.path / "linked.mul");
     fs::create_directory_symlink(outside.path, uo.path / "linked_dir");
     const auto before = snapshot(uo.path);
@@ -208,7 +179,7 @@ TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
 
     // A stale client file in place of a base file, and a link planted in the
     // client folder that points back into the installation.
-    write_text(client / "hues.mul", "stale, longer than the base file");
+    write_file(client / "hues.mul", "stale, longer than the base file");
     fs::create_symlink(uo.path / "art.mul", client / "anim.mul");
     ASSERT_TRUE(copy_base_files(uo.path, client, Manifest{}, nullptr).has_value());
     EXPECT_EQ(snapshot(uo.path), before);
@@ -219,7 +190,7 @@ TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
 
     // The rebuild replaces a linked base file by renaming a new file over it.
     ASSERT_EQ(inode(client / "art.mul"), inode(uo.path / "art.mul"));
-    write_text(client / "art.mul.part", "patched art");
+    write_file(client / "art.mul.part", "patched art");
     fs::rename(client / "art.mul.part", client / "art.mul");
     // A later copy with the patch file installed under another size replaces it again.
     ASSERT_TRUE(copy_base_files(uo.path, client, with_patch({{"art.mul", 1, "", {}}}), nullptr).has_value());
@@ -229,17 +200,17 @@ TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
 }
 
 TEST(BaseCopy, NamesTheJoinWouldChangeAreLeftOut) {
-    TempDir uo, data;
+    TempFolder uo, data;
     const fs::path client = data.path / "client";
-    write_text(uo.path / "anim.mul", "anim");
-    write_text(uo.path / "a:b.mul", "colon");              // would be the client folder itself
-    write_text(uo.path / "sub/c:d", "colon below");        // would be the folder client/sub
-    write_text(uo.path / "sub/keep.mul", "keep");
-    write_text(uo.path / "x\\y.mul", "backslash");         // would be client/x/y.mul
-    write_text(uo.path / "bad\xFF.mul", "not text");       // would be another name
+    write_file(uo.path / "anim.mul", "anim");
+    write_file(uo.path / "a:b.mul", "colon");              // would be the client folder itself
+    write_file(uo.path / "sub/c:d", "colon below");        // would be the folder client/sub
+    write_file(uo.path / "sub/keep.mul", "keep");
+    write_file(uo.path / "x\\y.mul", "backslash");         // would be client/x/y.mul
+    write_file(uo.path / "bad\xFF.mul", "not text");       // would be another name
     fs::create_directories(client);
 
-    Recorder rec;
+    ProgressRecorder rec;
     auto stats = copy_base_files(uo.path, client, Manifest{}, rec.fn());
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
     EXPECT_EQ(rec.reports, expected_reports({"anim.mul", "sub/keep.mul"}));
@@ -250,13 +221,13 @@ TEST(BaseCopy, NamesTheJoinWouldChangeAreLeftOut) {
 }
 
 TEST(BaseCopy, AFolderWhereAFileBelongsIsNeverRemoved) {
-    TempDir uo, data;
+    TempFolder uo, data;
     const fs::path client = data.path / "client";
-    write_text(uo.path / "anim.mul", "anim");
-    write_text(uo.path / "light.mul", "light");
+    write_file(uo.path / "anim.mul", "anim");
+    write_file(uo.path / "light.mul", "light");
     fs::create_directories(client / "anim.mul");  // empty: a plain removal would succeed
 
-    Recorder rec;
+    ProgressRecorder rec;
     auto stats = copy_base_files(uo.path, client, Manifest{}, rec.fn());
     ASSERT_FALSE(stats.has_value());
     EXPECT_EQ(stats.error().message, std::error_code(EISDIR, std::system_category()).message());
@@ -265,14 +236,14 @@ TEST(BaseCopy, AFolderWhereAFileBelongsIsNeverRemoved) {
 }
 
 TEST(BaseCopy, AFailedPlacementEndsTheCopyWithTheSystemText) {
-    TempDir uo, data;
+    TempFolder uo, data;
     const fs::path client = data.path / "client";
-    write_text(uo.path / "a.mul", "a");
-    write_text(uo.path / "sub/x.mul", "x");
-    write_text(uo.path / "z.mul", "z");
-    write_text(client / "sub", "a file where a folder is needed");
+    write_file(uo.path / "a.mul", "a");
+    write_file(uo.path / "sub/x.mul", "x");
+    write_file(uo.path / "z.mul", "z");
+    write_file(client / "sub", "a file where a folder is needed");
 
-    Recorder rec;
+    ProgressRecorder rec;
     auto stats = copy_base_files(uo.path, client, Manifest{}, rec.fn());
     ASSERT_FALSE(stats.has_value());
     EXPECT_FALSE(stats.error().message.empty());
@@ -284,8 +255,8 @@ TEST(BaseCopy, AFailedPlacementEndsTheCopyWithTheSystemText) {
 }
 
 TEST(BaseCopy, TheFolderMayBeALink) {
-    TempDir uo, data;
-    write_text(uo.path / "real/anim.mul", "anim");
+    TempFolder uo, data;
+    write_file(uo.path / "real/anim.mul", "anim");
     fs::create_directory_symlink(uo.path / "real", uo.path / "link");
     auto stats = copy_base_files(uo.path / "link", data.path / "client", Manifest{}, nullptr);
     ASSERT_TRUE(stats.has_value());
@@ -294,10 +265,10 @@ TEST(BaseCopy, TheFolderMayBeALink) {
 }
 
 TEST(BaseCopy, RunsOnAWorkerWhileTheCallerWaits) {
-    TempDir uo, data;
-    write_text(uo.path / "anim.mul", "anim");
-    write_text(uo.path / "b.mul", "b");
-    Recorder rec;
+    TempFolder uo, data;
+    write_file(uo.path / "anim.mul", "anim");
+    write_file(uo.path / "b.mul", "b");
+    ProgressRecorder rec;
     const fs::path uo_dir = uo.path, client = data.path / "client";
     auto stats = run_blocking<BaseCopyStats>(
         [&] { return copy_base_files(uo_dir, client, Manifest{}, rec.fn()); });
@@ -319,11 +290,11 @@ TEST(BaseCopy, RunsOnAWorkerWhileTheCallerWaits) {
 TEST(BaseCopy, ALinkWhereAFolderIsExpectedStopsTheCopyByName) {
     for (const std::string link : {"client/Data", "client"}) {
         SCOPED_TRACE(link);
-        TempDir uo, data;
+        TempFolder uo, data;
         const fs::path client = data.path / "client";
-        write_text(uo.path / "anim.mul", "anim");
-        write_text(uo.path / "Data/sub/thing.bin", "thing");
-        write_text(uo.path / "Data/hues.mul", "hues");
+        write_file(uo.path / "anim.mul", "anim");
+        write_file(uo.path / "Data/sub/thing.bin", "thing");
+        write_file(uo.path / "Data/hues.mul", "hues");
         const auto before = snapshot(uo.path);
         fs::create_directories((data.path / link).parent_path());
         fs::create_directory_symlink(link == "client" ? uo.path : uo.path / "Data", data.path / link);

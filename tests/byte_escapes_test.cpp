@@ -4,7 +4,7 @@
 
 #include "shell/byte_escapes.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 namespace {
 
 TEST(ByteEscapes, PathBytesGoOutAsJsonAndComeBackWhole) {
@@ -57,4 +57,4 @@ TEST(ByteEscapes, OtherEscapesAndOddCallsAreLeftAsTheyAre) {
 }
 
 }  // namespace
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

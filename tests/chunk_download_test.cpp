@@ -18,7 +18,9 @@
 #include "chunk/chunk_path.hpp"
 #include "chunk/chunk_sizes.hpp"
 #include "base/hex.hpp"
+#include "support/progress_recorder.hpp"
 #include "support/pseudo_random.hpp"
+#include "support/temp_folder.hpp"
 #include "support/update_server.hpp"
 
 using namespace tarvex;
@@ -34,31 +36,15 @@ struct Chunk {
     std::uint64_t z = 0;
 };
 
-struct Reports {
-    std::mutex m;
-    std::vector<Progress> seen;
-    ProgressFn fn() {
-        return [this](Progress p) {
-            std::lock_guard lock(m);
-            seen.push_back(std::move(p));
-        };
-    }
-};
-
 struct ChunkDownloadTest : ::testing::Test {
-    fs::path src;
+    TempFolder src_dir{"tarvex-chunks"};
+    fs::path src = src_dir.path;
     UpdateServer server = UpdateServer::start();
     SyncClient client = SyncClient::for_base(server.base_url());
     std::vector<Chunk> chunks;  // one per published file, in file order
     ChunkMapHandle map = make_chunk_map();
     DownloadCounter counter = make_download_counter();
-    Reports reports;
-
-    ChunkDownloadTest() {
-        std::string t = (fs::temp_directory_path() / "tarvex-chunks-XXXXXX").string();
-        src = ::mkdtemp(t.data());
-    }
-    ~ChunkDownloadTest() override { fs::remove_all(src); }
+    ProgressRecorder reports;
 
     // Publishes `count` single-chunk files of pseudo-random bytes, plus any extra files.
     void publish(int count, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
@@ -66,7 +52,7 @@ struct ChunkDownloadTest : ::testing::Test {
         for (int i = 0; i < count; ++i)
             files.emplace_back("f" + std::to_string(i), pseudo_random(20000 + 1000 * i, 100 + i));
         files.insert(files.end(), extra.begin(), extra.end());
-        for (const auto& [name, bytes] : files) std::ofstream(src / name, std::ios::binary) << bytes;
+        for (const auto& [name, bytes] : files) write_file(src / name, bytes);
         const auto manifest = server.publish(src);
         std::map<std::string, Chunk> by_path;
         for (const auto& pf : manifest["patch"]) {
@@ -104,9 +90,9 @@ TEST_F(ChunkDownloadTest, StoresEveryChunkCountsCompressedBytesAndReports) {
     ASSERT_EQ(map->chunks.size(), 8u);
     for (const auto& c : chunks) EXPECT_EQ(std::string(map->chunks[c.h].begin(), map->chunks[c.h].end()), c.bytes);
     EXPECT_EQ(counter->load(), z_sum);
-    ASSERT_EQ(reports.seen.size(), 8u);
+    ASSERT_EQ(reports.reports.size(), 8u);
     std::uint64_t last = 0;
-    for (const auto& p : reports.seen) {
+    for (const auto& p : reports.reports) {
         EXPECT_EQ(p.phase, "patch");
         EXPECT_EQ(p.label, "art.mul");
         EXPECT_EQ(p.total, z_sum + 1000);
@@ -122,8 +108,8 @@ TEST_F(ChunkDownloadTest, DoneStopsAtTheTotalAndTheCounterIsShared) {
     counter->store(500);
     ASSERT_TRUE(download(hashes(), 600));
     EXPECT_EQ(counter->load(), 500 + chunks[0].z + chunks[1].z + chunks[2].z);
-    ASSERT_EQ(reports.seen.size(), 3u);
-    for (const auto& p : reports.seen) EXPECT_EQ(p.done, 600u);
+    ASSERT_EQ(reports.reports.size(), 3u);
+    for (const auto& p : reports.reports) EXPECT_EQ(p.done, 600u);
 }
 
 TEST_F(ChunkDownloadTest, NeverMoreThanSixInFlight) {
@@ -165,7 +151,7 @@ TEST_F(ChunkDownloadTest, OneFailureDoesNotStopTheOthers) {
         EXPECT_EQ(log.count(chunk_path(chunks[i].h)), i == 1 ? 3 : 1) << i;
     EXPECT_EQ(map->chunks.size(), 7u);
     EXPECT_FALSE(map->chunks.contains(chunks[1].h));
-    EXPECT_EQ(reports.seen.size(), 7u);
+    EXPECT_EQ(reports.reports.size(), 7u);
 }
 
 TEST_F(ChunkDownloadTest, FirstFailureInOrderOfEndingIsReturned) {
@@ -215,7 +201,7 @@ TEST_F(ChunkDownloadTest, BadBodiesFailWithoutStoringOrCounting) {
         }
         EXPECT_TRUE(map->chunks.empty());
         EXPECT_EQ(counter->load(), 0u);
-        EXPECT_TRUE(reports.seen.empty());
+        EXPECT_TRUE(reports.reports.empty());
         EXPECT_EQ(server.log().count(chunk_path(k.chunk->h)), 1);  // not fetched again
     }
     // A chunk of exactly the largest size decodes.
@@ -229,8 +215,7 @@ TEST_F(ChunkDownloadTest, CorruptMessageNamesExpectedThenComputed) {
     std::string upper = chunks[0].h;
     for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     // A server that serves the chunk under the upper-case name too.
-    std::ifstream f(server.root / chunk_path(chunks[0].h), std::ios::binary);
-    server.put(chunk_path(upper), std::string(std::istreambuf_iterator<char>(f), {}));
+    server.put(chunk_path(upper), read_text(server.root / chunk_path(chunks[0].h)));
     auto st = fetch_chunk(client, upper, map, counter, reports.fn(), "x", 10);
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().message, "parça bozuk indi: " + upper + " (gelen " + chunks[0].h + ")");

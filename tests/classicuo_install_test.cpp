@@ -15,20 +15,15 @@
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
-using tarvex::testing::UpdateServer;
-using tarvex::testing::write_zip;
+using namespace tarvex::testing;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
-
 class ClassicUoInstall : public ::testing::Test {
 protected:
-    TempDir tmp;
+    TempFolder tmp;
     UpdateServer server = UpdateServer::start();
     SyncClient client = SyncClient::for_base(server.base_url());
     Launcher launcher;

@@ -29,16 +29,9 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using tarvex::testing::UpdateServer;
+using namespace tarvex::testing;
 
 namespace {
-
-using TempDir = tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
-
-using tarvex::testing::splitmix_bytes;
-using tarvex::testing::write_text;
 
 struct Outcome {
     std::string out, err;
@@ -162,7 +155,7 @@ const std::string SCHEMA_ERROR =
     "\nHata: Manifest sürümü 2 destelenmiyor (bu launcher 1 bekliyor). Launcher'ı güncelleyin.\n";
 
 struct Cli : ::testing::Test {
-    TempDir tmp;
+    TempFolder tmp;
     fs::path home = tmp.path / "home";
     fs::path root = home / "AppData" / "Local" / "Tarvex";
     fs::path uo = tmp.path / "uo";
@@ -171,14 +164,14 @@ struct Cli : ::testing::Test {
     json manifest;
 
     void SetUp() override {
-        for (auto name : tarvex::REQUIRED_UO_FILES) write_text(uo / std::string(name), "uo:" + std::string(name));
-        write_text(src / "art.mul", splitmix_bytes(200'000, 1));  // one chunk each: a fixed report order
-        write_text(src / "gumpart.mul", splitmix_bytes(3'000, 2));
+        for (auto name : tarvex::REQUIRED_UO_FILES) write_file(uo / std::string(name), "uo:" + std::string(name));
+        write_file(src / "art.mul", splitmix_bytes(200'000, 1));  // one chunk each: a fixed report order
+        write_file(src / "gumpart.mul", splitmix_bytes(3'000, 2));
         manifest = server.publish(src, {{"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
         write_config({{"uo_dir", uo.string()}, {"base_url", server.base_url()}, {"account", " oyuncu "}});
     }
 
-    void write_config(const json& config) { write_text(root / "config.json", config.dump(2)); }
+    void write_config(const json& config) { write_file(root / "config.json", config.dump(2)); }
 
     std::vector<std::string> env() const { return {"HOME=" + home.string(), "PATH=/usr/bin:/bin"}; }
     Outcome cli(const std::string& command) const { return run_launcher({"--cli", command}, env()); }
@@ -285,10 +278,10 @@ TEST_F(Cli, StatusCountsWhatTheNextUpdateRebuilds) {
 
     // A new release that appends to a file: its first chunks come from the local copy.
     const std::string grown = splitmix_bytes(2'500'000, 9);
-    write_text(src / "art.mul", grown);
+    write_file(src / "art.mul", grown);
     const json v1 = server.publish(src, {{"generated", "fixture-1"}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
     ASSERT_EQ(cli("update").code, 0);
-    write_text(src / "art.mul", grown + splitmix_bytes(10'000, 10));
+    write_file(src / "art.mul", grown + splitmix_bytes(10'000, 10));
     const json v2 = server.publish(src, {{"generated", "fixture-2"}, {"cuo_files", {{"ClassicUO.exe", kDemoGame}}}});
     std::set<std::string> old_chunks;
     for (const auto& f : v1["patch"]) {
@@ -323,7 +316,7 @@ TEST_F(Cli, RepairRebuildsOneDamagedFile) {
     ASSERT_EQ(cli("update").code, 0);
     std::string art = read_text(root / "client" / "art.mul");
     art[1000] ^= 1;
-    write_text(root / "client" / "art.mul", art);
+    write_file(root / "client" / "art.mul", art);
 
     const Outcome r = cli("repair");
     EXPECT_EQ(r.err, "");
@@ -333,7 +326,7 @@ TEST_F(Cli, RepairRebuildsOneDamagedFile) {
 }
 
 TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
-    write_text(root / "ClassicUO" / "settings.json", R"({"fps": 144, "lang": "eng", "oyuncu_ayari": [1, 2]})");
+    write_file(root / "ClassicUO" / "settings.json", R"({"fps": 144, "lang": "eng", "oyuncu_ayari": [1, 2]})");
     const Outcome r = cli("play");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);

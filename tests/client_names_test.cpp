@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "support/temp_folder.hpp"
 #include "sync/client_names.hpp"
 
 using namespace tarvex;
@@ -36,8 +37,9 @@ TEST(ClientNames, IsMap1File) {
 }
 
 TEST(ClientNames, RemoveMap1FilesTakesOnlyTopLevelFiles) {
-    std::string tmpl = (fs::temp_directory_path() / "tarvex-names-XXXXXX").string();
-    const fs::path dir = ::mkdtemp(tmpl.data());
+    tarvex::testing::TempFolder tmp{"tarvex-names"};
+    const fs::path dir = tmp.path / "client";
+    fs::create_directories(dir);
     for (const char* n : {"map1.mul", "Statics1.mul", "map0.mul"}) std::ofstream(dir / n) << "x";
     fs::create_directories(dir / "map1");                  // a folder of a map-1 name stays
     fs::create_directories(dir / "sub");

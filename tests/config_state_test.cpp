@@ -13,11 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
-
-void spit(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+using namespace tarvex::testing;
 
 }  // namespace
 
@@ -188,13 +184,13 @@ TEST(State, GoldenBytes) {
 }
 
 TEST(ConfigFile, LoadsDefaultsForMissingOrDamagedFiles) {
-    TempDir tmp;
+    TempFolder tmp;
     const auto path = tmp.path / "config.json";
     EXPECT_EQ(load_config(path), Config{});
-    spit(path, R"({"uo_dir":5})");
+    write_file(path, R"({"uo_dir":5})");
     EXPECT_EQ(load_config(path), Config{});
     EXPECT_EQ(read_text(path), R"({"uo_dir":5})");  // left as it was
-    spit(path, R"({"account":"a"})");
+    write_file(path, R"({"account":"a"})");
     EXPECT_EQ(load_config(path).account, "a");
     EXPECT_EQ(load_state(tmp.path / "state.json"), State{});
     fs::create_directory(tmp.path / "dir.json");
@@ -202,7 +198,7 @@ TEST(ConfigFile, LoadsDefaultsForMissingOrDamagedFiles) {
 }
 
 TEST(ConfigFile, SaveReplacesThroughTemporaryFile) {
-    TempDir tmp;
+    TempFolder tmp;
     const auto path = tmp.path / "gone" / "config.json";  // the folder is made again
     Config c;
     c.account = "oyuncu";
@@ -219,9 +215,9 @@ TEST(ConfigFile, SaveReplacesThroughTemporaryFile) {
 }
 
 TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
-    TempDir tmp;
+    TempFolder tmp;
     const auto path = tmp.path / "config.json";
-    spit(path, "old");
+    write_file(path, "old");
 
     // The temporary file cannot be written.
     fs::create_directory(tmp.path / "config.json.tmp");
@@ -235,7 +231,7 @@ TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
     // The rename cannot replace the target: the temporary file stays beside it.
     const auto state = tmp.path / "state.json";
     fs::create_directory(state);
-    spit(state / "inside", "keep");
+    write_file(state / "inside", "keep");
     auto r = save_state(State{}, state);
     ASSERT_FALSE(r);
     EXPECT_EQ(read_text(state / "inside"), "keep");
@@ -244,10 +240,10 @@ TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
 }
 
 TEST(ConfigFile, KeepsRejectedBytesBeside) {
-    TempDir tmp;
+    TempFolder tmp;
     const auto path = tmp.path / "config.json";
     const std::string bad = "{\"uo_dir\":\"C:\\\\UO\",\"account\":\"ali\",\"base_url\":\"https://yedek\",}";
-    spit(path, bad);
+    write_file(path, bad);
     auto c = load_config_keeping_bad(path);
     ASSERT_TRUE(c);
     EXPECT_EQ(*c, Config{});
@@ -256,16 +252,16 @@ TEST(ConfigFile, KeepsRejectedBytesBeside) {
 
     // A sound or missing file leaves no copy.
     fs::remove(tmp.path / "config.json.bad");
-    spit(path, R"({"account":"ali"})");
+    write_file(path, R"({"account":"ali"})");
     ASSERT_TRUE(load_config_keeping_bad(path));
     fs::remove(path);
     EXPECT_EQ(load_config_keeping_bad(path), Config{});
     EXPECT_FALSE(fs::exists(tmp.path / "config.json.bad"));
 
     // The copy cannot be made: that is an error, and the file is untouched.
-    spit(path, bad);
+    write_file(path, bad);
     fs::create_directory(tmp.path / "config.json.bad");
-    spit(tmp.path / "config.json.bad" / "x", "x");
+    write_file(tmp.path / "config.json.bad" / "x", "x");
     auto e = load_config_keeping_bad(path);
     EXPECT_FALSE(e);
     EXPECT_EQ(read_text(path), bad);
@@ -276,12 +272,12 @@ TEST(ConfigFile, KeepsRejectedBytesBeside) {
 TEST(ConfigFile, NeverWritesThroughALinkAtATemporaryName) {
     for (const bool hard : {false, true}) {
         SCOPED_TRACE(hard ? "hard link" : "symbolic link");
-        TempDir tmp;
+        TempFolder tmp;
         const fs::path uo = tmp.path / "Ultima Online";
         fs::create_directories(uo);
-        spit(uo / "anim.mul", "player's anim");
-        spit(uo / "art.mul", "player's art");
-        spit(uo / "hues.mul", "player's hues");
+        write_file(uo / "anim.mul", "player's anim");
+        write_file(uo / "art.mul", "player's art");
+        write_file(uo / "hues.mul", "player's hues");
         const auto before = tarvex::testing::folder_snapshot(uo);
         const fs::path data = tmp.path / "data";
         fs::create_directories(data);
@@ -299,7 +295,7 @@ TEST(ConfigFile, NeverWritesThroughALinkAtATemporaryName) {
         State st;
         st.files = {{"art.mul", std::string(64, 'a')}};
         ASSERT_TRUE(save_state(st, data / "state.json"));
-        spit(data / "config.json", "{,}");
+        write_file(data / "config.json", "{,}");
         ASSERT_TRUE(load_config_keeping_bad(data / "config.json"));
 
         EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);

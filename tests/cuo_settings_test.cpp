@@ -18,24 +18,7 @@ using tarvex::write_cuo_settings;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "cuo-settings-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-};
-
-using tarvex::testing::read_text;
-
-void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using namespace tarvex::testing;
 
 tarvex::Manifest full_manifest() {
     tarvex::Manifest m;
@@ -57,7 +40,7 @@ std::vector<std::string> keys_of(const nlohmann::json& j) {
 }
 
 struct Fixture : ::testing::Test {
-    TempDir tmp;
+    TempFolder tmp{"cuo-settings"};
     fs::path cuo = tmp.path / "ClassicUO";
     fs::path client = tmp.path / "client";
     fs::path settings = cuo / "settings.json";
@@ -134,7 +117,7 @@ TEST_F(CuoSettings, AccountAndHostAreTrimmedAndBlankMeansNone) {
         {"a b", "x y", "a b", "x y"},
     };
     for (const auto& c : cases) {
-        TempDir t;
+        TempFolder t{"cuo-settings"};
         const auto dir = t.path / "ClassicUO";
         ASSERT_TRUE(write_cuo_settings(dir, client, full_manifest(), c.account, c.host));
         const auto j = nlohmann::json::parse(read_text(dir / "settings.json"));

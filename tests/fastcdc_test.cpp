@@ -9,6 +9,7 @@
 #include "chunk/chunk_index.hpp"
 #include "chunk/fastcdc.hpp"
 #include "base/hex.hpp"
+#include "support/pseudo_random.hpp"
 
 using namespace tarvex;
 
@@ -16,18 +17,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes random_bytes(std::size_t n, std::uint64_t seed) {
-    Bytes out(n);
-    std::uint64_t x = seed;
-    for (auto& b : out) {  // splitmix64
-        x += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = x;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        b = static_cast<unsigned char>(z ^ (z >> 31));
-    }
-    return out;
-}
+using tarvex::testing::random_bytes;
 
 // A straightforward reading of the algorithm, one byte at a time: the gear
 // hash h = 2h + G[b] starts at the minimum size, the harder mask applies

@@ -54,7 +54,7 @@ TEST(FileLock, OneHolderAtATimeAndFreedWithItsHolder) {
 
 TEST(FileLock, ALinkAtTheNameIsNotFollowed) {
     tarvex::testing::TempFolder dir;
-    tarvex::testing::write_text(dir.path / "anim.mul", "player's anim");
+    tarvex::testing::write_file(dir.path / "anim.mul", "player's anim");
     fs::create_symlink(dir.path / "anim.mul", dir.path / "launcher.lock");
     auto locked = platform::try_lock_file(dir.path / "launcher.lock");
     EXPECT_FALSE(locked.has_value());

@@ -21,14 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
+using namespace tarvex::testing;
 
-using tarvex::testing::read_text;
-
-void touch(const fs::path& p) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << "x";
-}
+void touch(const fs::path& p) { tarvex::testing::write_file(p, "x"); }
 
 fs::path fake_game() { return fs::path(TARVEX_BUILD_DIR) / "tests" / "fake_game"; }
 
@@ -42,7 +37,7 @@ bool process_gone(pid_t pid, std::chrono::seconds within) {
 }
 
 TEST(FindClassicUoExe, SearchOrderAndWhatIsPassedOver) {
-    TempDir t;
+    TempFolder t;
     EXPECT_EQ(tarvex::find_classicuo_exe(t.path / "missing"), std::nullopt);
     EXPECT_EQ(tarvex::find_classicuo_exe(t.path), std::nullopt);
 
@@ -53,7 +48,7 @@ TEST(FindClassicUoExe, SearchOrderAndWhatIsPassedOver) {
     EXPECT_EQ(tarvex::find_classicuo_exe(t.path), t.path / "ClassicUO.exe");
 
     // A folder named like the executable is no hit; a linked folder is not entered.
-    TempDir u;
+    TempFolder u;
     fs::create_directories(u.path / "top" / "ClassicUO.exe");
     touch(t.path / "elsewhere" / "ClassicUO.exe");
     fs::create_directory_symlink(t.path / "elsewhere", u.path / "top" / "link");
@@ -64,7 +59,7 @@ TEST(FindClassicUoExe, SearchOrderAndWhatIsPassedOver) {
 }
 
 struct StartClassicUo : ::testing::Test {
-    TempDir tmp;
+    TempFolder tmp;
     fs::path cuo = tmp.path / "ClassicUO";
     fs::path logs = tmp.path / "logs" / "deeper";
     void SetUp() override {

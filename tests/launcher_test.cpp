@@ -12,29 +12,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::read_text;
-
-void spit(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+using namespace tarvex::testing;
 
 // A home of its own and a clean environment for each test.
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "tarvex-launcher-XXXXXX").string();
-        home_ = mkdtemp(t.data());
+        home_ = home_dir_.path;
         setenv("HOME", home_.c_str(), 1);
         setenv("LOCALAPPDATA", (home_ / "local").c_str(), 1);
         for (const char* v : {"USERPROFILE", "TARVEX_PROFIL", "TARVEX_SUNUCU", "TARVEX_KANAL"}) unsetenv(v);
         root_ = home_ / "local" / "Tarvex";
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
     void write_config(const std::string& text) {
         fs::create_directories(root_);
-        spit(root_ / "config.json", text);
+        write_file(root_ / "config.json", text);
     }
+    tarvex::testing::TempFolder home_dir_{"tarvex-launcher"};
     fs::path home_, root_;
 };
 
@@ -112,7 +106,7 @@ TEST_F(LauncherTest, RejectedConfigIsKeptAsBad) {
 
 TEST_F(LauncherTest, DamagedStateReadsEmpty) {
     fs::create_directories(root_);
-    spit(root_ / "state.json", R"({"files":null})");
+    write_file(root_ / "state.json", R"({"files":null})");
     auto l = Launcher::load();
     ASSERT_TRUE(l);
     EXPECT_EQ(l->state, State{});
@@ -137,7 +131,7 @@ TEST_F(LauncherTest, SaveWritesBothAndStopsAtConfig) {
     const std::string before = read_text(root_ / "state.json");
     fs::remove(root_ / "config.json");
     fs::create_directory(root_ / "config.json");
-    spit(root_ / "config.json" / "x", "x");
+    write_file(root_ / "config.json" / "x", "x");
     l->state.cuo_version = "2.0";
     EXPECT_FALSE(l->save());
     EXPECT_EQ(read_text(root_ / "state.json"), before);

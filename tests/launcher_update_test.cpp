@@ -21,7 +21,7 @@ namespace {
 
 using testing::make_test_signer;
 using testing::ReleaseServer;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::TestSigner;
 
 std::vector<unsigned char> bytes(std::string_view s) { return {s.begin(), s.end()}; }
@@ -33,10 +33,10 @@ using tarvex::testing::read_text;
 struct Rig {
     TestSigner signer = make_test_signer();
     ReleaseServer server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path exe = dir.path / "tarvex-launcher";
     AppHandle app = std::make_shared<ShellApp>();
-    std::string target = platform::running_target();
+    std::string target = updater::running_target();
     const std::string new_program = std::string(30, 'N');
 
     std::mutex m;
@@ -53,7 +53,7 @@ struct Rig {
             return emit_works;
         };
         app->exit = [this](int code) { exits.push_back(code); };
-        platform::SelfUpdateComponent c;
+        updater::SelfUpdateComponent c;
         c.config.endpoints = {server.feed_url()};
         c.config.pubkey = signer.public_key();
         c.config.allow_plain_http = true;
@@ -63,7 +63,7 @@ struct Rig {
             restarts.push_back(p.string());
             return {};
         };
-        app->manage(std::make_shared<platform::SelfUpdateComponent>(std::move(c)));
+        app->manage(std::make_shared<updater::SelfUpdateComponent>(std::move(c)));
         server.put("new", new_program);
     }
 
@@ -279,30 +279,30 @@ TEST(LauncherUpdateConfig, TheShippedSettingsGiveAnUpdater) {
     auto context = build_app_context(ui_assets());
     ASSERT_TRUE(context) << context.error().message;
     auto app = std::make_shared<ShellApp>();
-    const auto component = platform::self_update_shell_component();
+    const auto component = updater::self_update_shell_component();
     ASSERT_TRUE(component.init);
     ASSERT_TRUE(component.init(app, *context));
-    const auto registered = app->managed<platform::SelfUpdateComponent>();
+    const auto registered = app->managed<updater::SelfUpdateComponent>();
     ASSERT_TRUE(registered);
     EXPECT_FALSE(registered->config.allow_plain_http);
     EXPECT_EQ(registered->installer_kind, "nsis");
 
-    auto updater = platform::obtain_updater(*registered);
+    auto updater = updater::obtain_updater(*registered);
     ASSERT_TRUE(updater) << updater.error().message;
     EXPECT_EQ(updater->current.to_string(), "0.3.16");
-    EXPECT_EQ(updater->install_mode, platform::InstallMode::passive);
+    EXPECT_EQ(updater->install_mode, updater::InstallMode::passive);
     ASSERT_EQ(updater->endpoints.size(), 1u);
     EXPECT_TRUE(updater->endpoints[0].starts_with("https://"));
     EXPECT_TRUE(updater->endpoints[0].ends_with("/launcher/latest.json"));
     EXPECT_EQ(registered->config.pubkey.size(), 152u);
 
-    webview::AppConfig odd = context->config;
+    shell::AppConfig odd = context->config;
     odd.updater.install_mode = "loud";
-    auto refused = platform::self_update_from_config(odd);
+    auto refused = updater::self_update_from_config(odd);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "the updater's install mode `loud` is unknown");
     odd.updater.install_mode = "basicUi";
-    EXPECT_EQ(platform::self_update_from_config(odd)->config.install_mode, platform::InstallMode::basic_ui);
+    EXPECT_EQ(updater::self_update_from_config(odd)->config.install_mode, updater::InstallMode::basic_ui);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.hpp"
 #include "support/xvfb.hpp"
 
 #include <X11/Xatom.h>
@@ -50,24 +51,14 @@ struct Child {
         }
         return -1;
     }
-    std::string stderr_text() const {
-        std::ifstream in(err);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string stderr_text() const { return testing::read_text(err); }
 };
 
 struct LauncherWindow : ::testing::Test {
-    fs::path dir;
+    testing::TempFolder tmp{"tarvex-window"};
+    fs::path dir = tmp.path;
 
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tarvex-window-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "home");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::create_directories(dir / "home"); }
 
     // Starts the launcher with exactly `env`.
     void start(Child& child, const std::vector<std::string>& env) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_folder.hpp"
 #include "support/update_server.hpp"
 #include "sync/manifest_fetch.hpp"
 
@@ -14,18 +15,16 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ManifestFetchTest : ::testing::Test {
-    fs::path src;
+    TempFolder src_dir{"tarvex-mf"};
+    fs::path src = src_dir.path;
     UpdateServer server = UpdateServer::start();
     SyncClient client = SyncClient::for_base(server.base_url() + "/");
 
     ManifestFetchTest() {
-        std::string t = (fs::temp_directory_path() / "tarvex-mf-XXXXXX").string();
-        src = ::mkdtemp(t.data());
         fs::create_directories(src / "sub");
-        std::ofstream(src / "art.mul", std::ios::binary) << std::string(300000, 'a');
-        std::ofstream(src / "sub" / "map0.mul", std::ios::binary) << "map";
+        write_file(src / "art.mul", std::string(300000, 'a'));
+        write_file(src / "sub" / "map0.mul", "map");
     }
-    ~ManifestFetchTest() override { fs::remove_all(src); }
 };
 
 }  // namespace

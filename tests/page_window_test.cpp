@@ -17,6 +17,7 @@
 
 #include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
+#include "lib/uo_check.hpp"
 #include "main/commands.hpp"
 #include "platform/web_window.hpp"
 #include "shell/folder_dialog.hpp"
@@ -42,9 +43,6 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace tarvex::testing;
 
-const char* const REQUIRED[] = {"anim.mul",   "anim.idx",  "animdata.mul", "cliloc.enu", "texmaps.mul",
-                                "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
-
 json site_routes() {
     const json news = {{"items",
                         {{{"date", "2026-12-20T10:00:00Z"},
@@ -59,7 +57,7 @@ struct PageWindow : ::testing::Test {
     TempFolder tmp{"tarvex-window"};
     std::optional<UpdateServer> server;
     std::optional<FixtureProcess> site;
-    webview::RunningShell shell;
+    shell::RunningShell shell;
 
     void SetUp() override {
         if (!tarvex::testing::have_web_display()) GTEST_SKIP() << "Xvfb is not available";
@@ -67,21 +65,21 @@ struct PageWindow : ::testing::Test {
         site.emplace(start_fixture("site_server.py", {site_routes().dump()}));
         const std::string website = "http://127.0.0.1:" + std::to_string(site->port);
 
-        for (const char* name : REQUIRED) write_text(tmp.path / "uo" / name, std::string("demo ") + name);
-        write_text(tmp.path / "patch" / "art.mul", std::string(200000, 'a'));
+        for (auto name : REQUIRED_UO_FILES) write_file(tmp.path / "uo" / name, "demo " + std::string(name));
+        write_file(tmp.path / "patch" / "art.mul", std::string(200000, 'a'));
         server->publish(tmp.path / "patch", {{"generated", "window-1"}, {"shard", {{"website", website}}}});
 
         setenv("HOME", (tmp.path / "home").c_str(), 1);
         setenv("LOCALAPPDATA", (tmp.path / "local").c_str(), 1);
         for (const char* v : {"USERPROFILE", "TARVEX_PROFIL", "TARVEX_SUNUCU", "TARVEX_KANAL"}) unsetenv(v);
-        write_text(data() / "config.json",
+        write_file(data() / "config.json",
                    json{{"uo_dir", (tmp.path / "uo").string()}, {"base_url", server->base_url()}}.dump());
     }
 
     void TearDown() override {
         if (!shell.state) return;
-        if (auto* s = webview::find_surface(shell, "main"); s && s->window) platform::destroy_window(*s->window);
-        pump_until([&] { return webview::all_windows_closed(shell); }, 2000);
+        if (auto* s = shell::find_surface(shell, "main"); s && s->window) platform::destroy_window(*s->window);
+        pump_until([&] { return shell::all_windows_closed(shell); }, 2000);
     }
 
     fs::path data() const { return tmp.path / "local" / "Tarvex"; }
@@ -89,11 +87,11 @@ struct PageWindow : ::testing::Test {
     void start() {
         auto ctx = build_app_context(ui_assets());
         ASSERT_TRUE(ctx) << ctx.error().chain();
-        auto builder = webview::default_shell_builder();
-        webview::add_component(builder, webview::folder_dialog_component());
+        auto builder = shell::default_shell_builder();
+        shell::add_component(builder, shell::folder_dialog_component());
         builder.setup = [](const AppHandle& app) { return setup_app(app); };
         builder.invoke = dispatch_command;
-        auto running = webview::start_shell(std::move(builder), std::move(*ctx));
+        auto running = shell::start_shell(std::move(builder), std::move(*ctx));
         ASSERT_TRUE(running) << running.error().chain();
         shell = std::move(*running);
         ASSERT_TRUE(pump_until([&] { return view() != nullptr; }));
@@ -102,7 +100,7 @@ struct PageWindow : ::testing::Test {
     }
 
     WebKitWebView* view() {
-        auto* s = webview::find_surface(shell, "main");
+        auto* s = shell::find_surface(shell, "main");
         return s && s->window ? WEBKIT_WEB_VIEW(platform::native_view(*s->window)) : nullptr;
     }
 

@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
-
-using tarvex::testing::write_text;
+using namespace tarvex::testing;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
@@ -66,32 +64,31 @@ TEST(RemoveInstalledFiles, TopLevelPlainFilesOnlyAnyCase) {
         {"map uop", {"map0.mul", "map0LegacyMUL.uop", "map1.mul"}, {"map0.mul"}, 2, {"map1.mul"}},
     };
     for (const auto& c : cases) {
-        TempDir tmp;
+        TempFolder tmp;
         const fs::path client = tmp.path / "client";
         fs::create_directories(client);
         for (const std::string& p : c.present) {
             if (p.back() == '/') fs::create_directories(client / p);
-            else write_text(client / p, "x");
+            else write_file(client / p, "x");
         }
         EXPECT_EQ(remove_installed_files(client, c.names), c.removed) << c.what;
         EXPECT_EQ(names_in(client), c.left) << c.what;
     }
-    TempDir tmp;
+    TempFolder tmp;
     EXPECT_EQ(remove_installed_files(tmp.path / "absent", {"art.mul"}), 0u);
 }
 
 TEST(RemoveInstalledFiles, NeverFollowsALinkIntoAnotherFolder) {
-    TempDir tmp;
+    TempFolder tmp;
     const fs::path client = tmp.path / "client";
-    write_text(tmp.path / "uo" / "art.mul", "player's file");
+    write_file(tmp.path / "uo" / "art.mul", "player's file");
     fs::create_directories(client);
     fs::create_hard_link(tmp.path / "uo" / "art.mul", client / "art.mul");
     fs::create_symlink(tmp.path / "uo" / "art.mul", client / "artidx.mul");
     remove_installed_files(client, {"art.mul", "artidx.mul"});
     EXPECT_FALSE(fs::exists(client / "art.mul"));
     EXPECT_TRUE(fs::is_symlink(client / "artidx.mul"));
-    std::ifstream in(tmp.path / "uo" / "art.mul");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "player's file");
+    EXPECT_EQ(tarvex::testing::read_text(tmp.path / "uo" / "art.mul"), "player's file");
 }
 
 TEST(ApplyPatchMode, ModeChangesAndTheirEffects) {
@@ -114,18 +111,18 @@ TEST(ApplyPatchMode, ModeChangesAndTheirEffects) {
         {"empty stays with unmet set", "", true, false, "", false, "art.mul"},
     };
     for (const auto& c : cases) {
-        TempDir tmp;
+        TempFolder tmp;
         const fs::path uo = tmp.path / "uo";
-        write_text(uo / "Hues.mul", fp_content);
+        write_file(uo / "Hues.mul", fp_content);
         Launcher launcher;
         launcher.paths.root = tmp.path / "data";
         launcher.state.patch_mode = c.recorded;
         launcher.state.files = {{"art.mul", std::string(64, '0')}};
         launcher.state.base_from = uo.string();
         const fs::path client = launcher.paths.client_dir();
-        write_text(client / "art.mul", "a");
-        write_text(client / "verdata.mul", "v");
-        write_text(client / "tiledata.mul", "t");
+        write_file(client / "art.mul", "a");
+        write_file(client / "verdata.mul", "v");
+        write_file(client / "tiledata.mul", "t");
         Manifest m;
         m.patch = {patch("art.mul")};
         if (c.has_verdata) {
@@ -151,12 +148,12 @@ TEST(ApplyPatchMode, ModeChangesAndTheirEffects) {
 }
 
 TEST(ChoosePatchMode, ChangesNothingButTheFingerprintCache) {
-    TempDir tmp;
+    TempFolder tmp;
     const std::string fp_content = "verdata fingerprint";
-    write_text(tmp.path / "uo" / "hues.mul", fp_content);
+    write_file(tmp.path / "uo" / "hues.mul", fp_content);
     Launcher launcher;
     launcher.paths.root = tmp.path / "data";
-    write_text(launcher.paths.client_dir() / "art.mul", "a");
+    write_file(launcher.paths.client_dir() / "art.mul", "a");
     Manifest m;
     m.patch = {patch("art.mul")};
     m.verdata = VerdataSet{{FileFp{"hues.mul", fp_content.size(), sha256_hex(fp_content)}}, {patch("verdata.mul")}};
@@ -177,10 +174,10 @@ TEST(ChoosePatchMode, ChangesNothingButTheFingerprintCache) {
 // The client folder replaced by a link to the player's installation: the
 // clean-ups remove nothing there.
 TEST(RemoveInstalledFiles, AClientFolderThatIsALinkLosesNothing) {
-    TempDir tmp;
+    TempFolder tmp;
     const fs::path uo = tmp.path / "uo";
     for (const char* name : {"art.mul", "ArtLegacyMUL.uop", "verdata.mul", "map1.mul", "statics1.mul"})
-        write_text(uo / name, "player's file");
+        write_file(uo / name, "player's file");
     const auto before = tarvex::testing::folder_snapshot(uo);
     fs::create_directory_symlink(uo, tmp.path / "client");
     EXPECT_EQ(remove_installed_files(tmp.path / "client", {"art.mul"}), 0u);

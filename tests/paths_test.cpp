@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
+using tarvex::testing::TempFolder;
 
 void set_env(const char* name, const char* value) {
     if (value) setenv(name, value, 1);
@@ -72,7 +72,7 @@ TEST(Paths, HomeAndLocalFolder) {
 }
 
 TEST(Paths, EnsureDirs) {
-    TempDir tmp;
+    TempFolder tmp;
     Paths p{tmp.path / "a" / "Tarvex"};
     ASSERT_TRUE(p.ensure_dirs());
     for (const char* d : {"client", "ClassicUO", "cache", "logs"}) EXPECT_TRUE(fs::is_directory(p.root / d)) << d;
@@ -99,7 +99,7 @@ TEST(Paths, EnsureDirs) {
 TEST(Paths, EnsureDirsRefusesALinkInPlaceOfItsFolders) {
     for (const char* d : {"client", "ClassicUO", "cache", "logs"}) {
         SCOPED_TRACE(d);
-        TempDir tmp;
+        TempFolder tmp;
         const fs::path uo = tmp.path / "Ultima Online";
         fs::create_directories(uo);
         std::ofstream(uo / "art.mul") << "player's art";
@@ -114,7 +114,7 @@ TEST(Paths, EnsureDirsRefusesALinkInPlaceOfItsFolders) {
         EXPECT_EQ(tarvex::testing::read_text(uo / "art.mul"), "player's art");
     }
     // A link to nowhere counts the same.
-    TempDir tmp;
+    TempFolder tmp;
     Paths p{tmp.path / "Tarvex"};
     fs::create_directories(p.root);
     fs::create_directory_symlink(tmp.path / "missing", p.root / "logs");

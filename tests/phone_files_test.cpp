@@ -10,29 +10,14 @@
 #include <unistd.h>
 
 #include "phone/phone_files.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-phone-files-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path / "locked", fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-};
-
-void write_file(const fs::path& p, std::size_t size) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << std::string(size, 'x');
-}
+using namespace tarvex::testing;
 
 std::vector<std::pair<std::string, std::uint64_t>> sorted(const std::vector<PhoneFile>& files) {
     std::vector<std::pair<std::string, std::uint64_t>> out;
@@ -44,19 +29,19 @@ std::vector<std::pair<std::string, std::uint64_t>> sorted(const std::vector<Phon
 }  // namespace
 
 TEST(PhoneFiles, ListsOnlyServableRegularFiles) {
-    TempDir dir;
+    TempFolder dir{"tarvex-phone-files"};
     const fs::path& r = dir.path;
-    write_file(r / "readme", 6);
-    write_file(r / "data.exe.bak", 3);
-    write_file(r / "notes.ex", 2);
-    write_file(r / "art.MUL", 0);
+    write_file(r / "readme", std::string(6, 'x'));
+    write_file(r / "data.exe.bak", std::string(3, 'x'));
+    write_file(r / "notes.ex", std::string(2, 'x'));
+    write_file(r / "art.MUL", std::string(0, 'x'));
     for (const char* n : {"Game.EXE", "setup.msi", "run.Bat", "link.url", "y.dll", "a.cmd", "b.LNK", ".dotfile"})
-        write_file(r / n, 1);
-    write_file(r / ".cache" / "inner.mul", 4);
-    write_file(r / "sub" / ".hidden", 4);
-    write_file(r / "sub" / "ok.mul", 5);
-    write_file(r / "x.dll" / "inside.mul", 7);  // folders are not judged by extension
-    write_file(r / "a" / "b" / "c.mul", 8);
+        write_file(r / n, std::string(1, 'x'));
+    write_file(r / ".cache" / "inner.mul", std::string(4, 'x'));
+    write_file(r / "sub" / ".hidden", std::string(4, 'x'));
+    write_file(r / "sub" / "ok.mul", std::string(5, 'x'));
+    write_file(r / "x.dll" / "inside.mul", std::string(7, 'x'));  // folders are not judged by extension
+    write_file(r / "a" / "b" / "c.mul", std::string(8, 'x'));
     fs::create_directories(r / "empty-folder");
     fs::create_symlink(r / "readme", r / "link-to-file");
     fs::create_directory_symlink(r / "a", r / "link-to-folder");
@@ -70,10 +55,10 @@ TEST(PhoneFiles, ListsOnlyServableRegularFiles) {
     std::copy(sock_path.begin(), sock_path.end(), sa.sun_path);
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
     // Names a phone could not be served by: not text, or changed by the manifest path join.
-    write_file(r / "bad\xFF.mul", 1);
-    write_file(r / "bad\xFE" / "in.mul", 1);
-    write_file(r / "back\\slash.mul", 1);
-    write_file(r / "col:on.mul", 1);
+    write_file(r / "bad\xFF.mul", std::string(1, 'x'));
+    write_file(r / "bad\xFE" / "in.mul", std::string(1, 'x'));
+    write_file(r / "back\\slash.mul", std::string(1, 'x'));
+    write_file(r / "col:on.mul", std::string(1, 'x'));
 
     auto files = list_phone_files(r);
     ::close(sock);
@@ -86,11 +71,11 @@ TEST(PhoneFiles, ListsOnlyServableRegularFiles) {
 }
 
 TEST(PhoneFiles, WalksDepthFirstKeepingEachFolderTogether) {
-    TempDir dir;
-    write_file(dir.path / "a" / "1", 1);
-    write_file(dir.path / "a" / "b" / "2", 1);
-    write_file(dir.path / "a" / "b" / "3", 1);
-    write_file(dir.path / "c", 1);
+    TempFolder dir{"tarvex-phone-files"};
+    write_file(dir.path / "a" / "1", std::string(1, 'x'));
+    write_file(dir.path / "a" / "b" / "2", std::string(1, 'x'));
+    write_file(dir.path / "a" / "b" / "3", std::string(1, 'x'));
+    write_file(dir.path / "c", std::string(1, 'x'));
     auto files = list_phone_files(dir.path);
     ASSERT_TRUE(files.has_value());
     ASSERT_EQ(files->size(), 4u);
@@ -103,14 +88,14 @@ TEST(PhoneFiles, WalksDepthFirstKeepingEachFolderTogether) {
 }
 
 TEST(PhoneFiles, WalkErrorsEndTheListing) {
-    TempDir dir;
+    TempFolder dir{"tarvex-phone-files"};
     auto missing = list_phone_files(dir.path / "nope");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message,
               "IO error for operation on " + (dir.path / "nope").string() + ": No such file or directory");
 
-    write_file(dir.path / "locked" / "x.mul", 1);
-    write_file(dir.path / "open" / "y.mul", 1);
+    write_file(dir.path / "locked" / "x.mul", std::string(1, 'x'));
+    write_file(dir.path / "open" / "y.mul", std::string(1, 'x'));
     fs::permissions(dir.path / "locked", fs::perms::none);
     const std::string want = "IO error for operation on " + (dir.path / "locked").string() + ": Permission denied";
     if (::geteuid() != 0) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "phone/qr_svg.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace tarvex;
 using qrcodegen::QrCode;
@@ -96,7 +97,7 @@ TEST(PhoneQr, LevelMInTheSmallestVersion) {
     }
     auto too_long = encode_qr(std::string(3000, 'z'));
     ASSERT_FALSE(too_long.has_value());
-    EXPECT_EQ(qr_error(too_long.error()).message, "QR: DataTooLong");
+    EXPECT_EQ(too_long.error().message, "QR: DataTooLong");
     EXPECT_EQ(qr_error(QrError::InvalidCharacter).message, "QR: InvalidCharacter");
 }
 
@@ -127,13 +128,12 @@ TEST(PhoneQr, SvgDrawsEveryModuleAtTheComputedScale) {
 TEST(PhoneQr, RenderedSvgScansBackToTheAddress) {
     if (run("command -v rsvg-convert").empty() || run("command -v zbarimg").empty())
         GTEST_SKIP() << "rsvg-convert or zbarimg missing";
-    std::string tmpl = (fs::temp_directory_path() / "tarvex-qr-XXXXXX").string();
-    const fs::path dir = ::mkdtemp(tmpl.data());
+    tarvex::testing::TempFolder tmp{"tarvex-qr"};
+    const fs::path dir = tmp.path;
     auto qr = encode_qr(URL);
     ASSERT_TRUE(qr.has_value());
     std::ofstream(dir / "qr.svg") << qr_svg(*qr);
     const std::string out = run("rsvg-convert -o '" + (dir / "qr.png").string() + "' '" + (dir / "qr.svg").string() +
                                 "' && zbarimg -q --raw '" + (dir / "qr.png").string() + "'");
-    fs::remove_all(dir);
     EXPECT_EQ(out, URL + "\n");
 }

@@ -25,9 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
-
-using tarvex::testing::write_text;
+using namespace tarvex::testing;
 
 // Seconds the test moves by hand; shared with the server's threads.
 struct FakeClock {
@@ -110,7 +108,7 @@ const std::string TEN = "0123456789";
 
 // A served folder "client" beside a file that must never be reachable.
 struct Served {
-    TempDir dir;
+    TempFolder dir;
     fs::path client = dir.path / "client";
     FakeClock clock;
     PhoneServer server;
@@ -118,12 +116,12 @@ struct Served {
     std::string token;
 
     Served() {
-        write_text(dir.path / "secret", "outside");
-        write_text(client / "ten", TEN);
-        write_text(client / "empty", "");
-        write_text(client / "maps" / "map0.mul", "map-zero");
-        write_text(client / "\xC4\x9F\xC3\xBC.mul", "turkish");
-        write_text(client / "big", std::string(1 << 20, 'b') + "tail");
+        write_file(dir.path / "secret", "outside");
+        write_file(client / "ten", TEN);
+        write_file(client / "empty", "");
+        write_file(client / "maps" / "map0.mul", "map-zero");
+        write_file(client / "\xC4\x9F\xC3\xBC.mul", "turkish");
+        write_file(client / "big", std::string(1 << 20, 'b') + "tail");
     }
     void add_sparse(const std::string& name, std::uintmax_t size) const {
         std::ofstream(client / name, std::ios::binary).close();
@@ -310,9 +308,9 @@ TEST(PhoneServer, FilesChangedAfterTheListing) {
     s.start();
     fs::remove(s.client / "maps" / "map0.mul");
     EXPECT_EQ(s.get("f/maps/map0.mul"), NOT_FOUND);
-    write_text(s.client / "ten", "0123456789abc");
+    write_file(s.client / "ten", "0123456789abc");
     EXPECT_EQ(s.get("f/ten"), head_200(13) + "0123456789abc");
-    write_text(s.client / "ten", "01");
+    write_file(s.client / "ten", "01");
     EXPECT_EQ(s.get("f/ten", "Range: bytes=5-\r\n"), head_416(2));
     // A FIFO in place of a listed file must not hold the connection thread.
     fs::remove(s.client / "empty");
@@ -552,9 +550,9 @@ TEST(PhoneServer, APhoneThatTakesNothingForTheLimitIsDropped) {
 
 TEST(PhoneServer, NothingOutsideTheFolderIsServedThroughALink) {
     Served s;
-    write_text(s.client / "tolink.mul", "inside");
-    write_text(s.dir.path / "outside" / "map0.mul", "outside map");
-    write_text(s.dir.path / "outside" / "tolink.mul", "outside file");
+    write_file(s.client / "tolink.mul", "inside");
+    write_file(s.dir.path / "outside" / "map0.mul", "outside map");
+    write_file(s.dir.path / "outside" / "tolink.mul", "outside file");
     s.start();
     ASSERT_EQ(s.get("f/tolink.mul"), head_200(6) + "inside");
     ASSERT_EQ(s.get("f/maps/map0.mul"), head_200(8) + "map-zero");
@@ -622,7 +620,7 @@ TEST(PhoneServer, APhoneThatHangsUpCannotKillTheLauncher) {
 }
 
 TEST(PhoneServer, StartWithoutANetworkFailsBeforeTheWalk) {
-    TempDir dir;
+    TempFolder dir;
     auto r = PhoneServer::start(dir.path / "missing");
     ASSERT_FALSE(r.has_value());
     if (lan_ipv4()) {

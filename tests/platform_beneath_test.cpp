@@ -12,9 +12,7 @@
 
 using namespace tarvex;
 namespace fs = std::filesystem;
-using tarvex::testing::read_text;
-using tarvex::testing::TempFolder;
-using tarvex::testing::write_text;
+using namespace tarvex::testing;
 
 namespace {
 
@@ -54,11 +52,11 @@ TEST(TempFile, ReplacesAnyEntryAtItsNameAndNeverWritesThroughALink) {
         SCOPED_TRACE(static_cast<int>(planted));
         TempFolder dir;
         fs::create_directories(dir.path / "uo");
-        write_text(dir.path / "uo" / "anim.mul", "player's bytes");
+        write_file(dir.path / "uo" / "anim.mul", "player's bytes");
         const fs::path tmp = dir.path / "config.json.tmp";
         switch (planted) {
             case Planted::nothing: break;
-            case Planted::file: write_text(tmp, "leftover"); break;
+            case Planted::file: write_file(tmp, "leftover"); break;
             case Planted::symlink: fs::create_symlink(dir.path / "uo" / "anim.mul", tmp); break;
             case Planted::hardlink: fs::create_hard_link(dir.path / "uo" / "anim.mul", tmp); break;
             case Planted::dangling: fs::create_symlink(dir.path / "uo" / "missing", tmp); break;
@@ -106,8 +104,8 @@ protected:
         platform::set_beneath_resolver(GetParam());
         fs::create_directories(dir.path / "uo");
         fs::create_directories(dir.path / "client" / "data" / "sub");
-        write_text(dir.path / "uo" / "hues.mul", "player's hues");
-        write_text(dir.path / "client" / "data" / "sub" / "art.mul", "art");
+        write_file(dir.path / "uo" / "hues.mul", "player's hues");
+        write_file(dir.path / "client" / "data" / "sub" / "art.mul", "art");
     }
     void TearDown() override {
         platform::set_beneath_resolver(platform::BeneathResolver::automatic);

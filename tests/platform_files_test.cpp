@@ -17,13 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
-
-void write_file(const fs::path& p, const std::string& data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
-
-using tarvex::testing::read_text;
+using namespace tarvex::testing;
 
 }  // namespace
 
@@ -44,7 +38,7 @@ TEST(PathText, InvalidSequencesBecomeReplacementCharacters) {
 }
 
 TEST(LinkOrCopy, LinksOnOneVolumeAndNeverWritesThroughAnExistingTarget) {
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "src", "base");
     auto placed = platform::link_or_copy(dir.path / "src", dir.path / "dst");
     ASSERT_TRUE(placed.has_value()) << placed.error().message;
@@ -64,11 +58,11 @@ TEST(LinkOrCopy, LinksOnOneVolumeAndNeverWritesThroughAnExistingTarget) {
 }
 
 TEST(LinkOrCopy, CopiesWhenTheLinkIsRefused) {
-    TempDir dir;
+    TempFolder dir;
     // /dev/shm is another file system on Linux: the link fails with EXDEV.
-    std::string tmpl = "/dev/shm/tarvex-copy-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
-    const fs::path other = tmpl;
+    TempFolder shm("/dev/shm", "tarvex-copy");
+    if (shm.path.empty()) GTEST_SKIP() << "no /dev/shm";
+    const fs::path other = shm.path;
     write_file(other / "src", "content");
     struct stat a{}, b{};
     ASSERT_EQ(::stat(other.c_str(), &a), 0);
@@ -77,15 +71,13 @@ TEST(LinkOrCopy, CopiesWhenTheLinkIsRefused) {
     auto placed = platform::link_or_copy(other / "src", dir.path / "dst");
     ASSERT_TRUE(placed.has_value()) << placed.error().message;
     EXPECT_EQ(*placed, platform::Placement::copy);
-    std::error_code ec;
     EXPECT_EQ(read_text(dir.path / "dst"), "content");
-    fs::remove_all(other, ec);
 }
 
 // Every writer's "replace a file" and "write a new file": a link at the
 // temporary or the new file's name is removed, so its target keeps its bytes.
 TEST(FileWrite, ReplacingAndNewFilesNeverWriteThroughALink) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path outside = dir.path / "players.txt";
     write_file(outside, "keep");
 
@@ -123,7 +115,7 @@ TEST(FileWrite, ReplacingAndNewFilesNeverWriteThroughALink) {
 // Two launchers on one profile both save config.json through the same
 // temporary name; neither may see its save fail or leave a mixed file.
 TEST(FileWrite, SavesFromTwoProcessesThroughOneTemporaryNameNeverMix) {
-    TempDir t;
+    TempFolder t;
     const fs::path target = t.path / "config.json";
     const fs::path tmp = t.path / "config.json.tmp";
     const std::string a(256 * 1024, 'a'), b(256 * 1024, 'b');

@@ -16,9 +16,11 @@
 #include "chunk/chunk_path.hpp"
 #include "lib/manifest.hpp"
 #include "support/pseudo_random.hpp"
+#include "support/rebuild_download.hpp"
 #include "support/update_server.hpp"
 #include "sync/rebuild_file.hpp"
 #include "sync/update_plan.hpp"
+#include "support/progress_recorder.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
@@ -27,37 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
-
-using tarvex::testing::write_text;
-
-std::string read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 struct Published {
     UpdateServer server = UpdateServer::start();
-    TempDir src, client;
+    TempFolder src, client;
     Manifest manifest;
 
     explicit Published(const std::string& content) {
-        write_text(src.path / "data/art.mul", content);
+        write_file(src.path / "data/art.mul", content);
         const std::string json = server.publish(src.path).dump();
         auto m = Manifest::from_json(json);
         if (!m) ADD_FAILURE() << m.error().message;
         else manifest = *m;
-    }
-};
-
-struct Reports {
-    std::mutex mutex;
-    std::vector<Progress> seen;
-    ProgressFn fn() {
-        return [this](Progress p) {
-            std::lock_guard lock(mutex);
-            seen.push_back(std::move(p));
-        };
     }
 };
 
@@ -71,7 +53,7 @@ TEST(RebuildFromServer, ChangedInAFewPlacesFetchesOnlyChangedChunks) {
     Published pub(fresh);
     ASSERT_EQ(pub.manifest.patch.size(), 1u);
     const PatchFile& file = pub.manifest.patch[0];
-    write_text(pub.client.path / "data/art.mul", old);
+    write_file(pub.client.path / "data/art.mul", old);
 
     const auto held = chunk_index(std::span(reinterpret_cast<const unsigned char*>(old.data()), old.size()));
     const auto missing = missing_chunks(file.chunks, held);
@@ -81,11 +63,11 @@ TEST(RebuildFromServer, ChangedInAFewPlacesFetchesOnlyChangedChunks) {
     const UpdatePlan plan = plan_update(pub.manifest, pub.client.path, State{});
     const SyncClient client = SyncClient::for_base(pub.server.base_url());
     const DownloadCounter counter = make_download_counter();
-    Reports reports;
+    ProgressRecorder reports;
     State st;
     ASSERT_TRUE(rebuild_file(client, pub.client.path, file, st, counter, plan.download_bytes, reports.fn()));
 
-    EXPECT_EQ(read(pub.client.path / "data/art.mul"), fresh);
+    EXPECT_EQ(read_text(pub.client.path / "data/art.mul"), fresh);
     EXPECT_EQ(st.files.at("data/art.mul"), file.sha256);
     EXPECT_FALSE(fs::exists(pub.client.path / "data/art.mul.part"));
 
@@ -95,25 +77,25 @@ TEST(RebuildFromServer, ChangedInAFewPlacesFetchesOnlyChangedChunks) {
     for (const auto& h : missing) expected.insert(chunk_path(h));
     EXPECT_EQ(requested, expected);
     EXPECT_EQ(counter->load(), plan.download_bytes);
-    ASSERT_EQ(reports.seen.size(), missing.size());
-    EXPECT_EQ(reports.seen.back(), (Progress{"patch", "data/art.mul", plan.download_bytes, plan.download_bytes}));
+    ASSERT_EQ(reports.reports.size(), missing.size());
+    EXPECT_EQ(reports.reports.back(), (Progress{"patch", "data/art.mul", plan.download_bytes, plan.download_bytes}));
 }
 
 TEST(RebuildFromServer, DamagedChunkLeavesTheTargetUntouched) {
     const std::string fresh = pseudo_random(3 << 20, 4);
     const std::string old = pseudo_random(2 << 20, 5);
     Published pub(fresh);
-    write_text(pub.client.path / "data/art.mul", old);
+    write_file(pub.client.path / "data/art.mul", old);
     pub.server.fault("chunks/*", {{{"corrupt", "content"}}});
 
     const SyncClient client = SyncClient::for_base(pub.server.base_url());
-    Reports reports;
+    ProgressRecorder reports;
     State st;
     const Status got = rebuild_file(client, pub.client.path, pub.manifest.patch[0], st, make_download_counter(), 1,
                                     reports.fn());
     ASSERT_FALSE(got);
     EXPECT_TRUE(got.error().message.starts_with("parça bozuk indi: ")) << got.error().message;
-    EXPECT_EQ(read(pub.client.path / "data/art.mul"), old);
+    EXPECT_EQ(read_text(pub.client.path / "data/art.mul"), old);
     EXPECT_FALSE(fs::exists(pub.client.path / "data/art.mul.part"));
     EXPECT_TRUE(st.files.empty());
 }

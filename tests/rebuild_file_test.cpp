@@ -34,7 +34,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-using tarvex::testing::random_bytes;
+using namespace tarvex::testing;
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -42,17 +42,6 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-using TempDir = tarvex::testing::TempFolder;
-
-void write_file(const fs::path& p, const Bytes& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
-
-Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 PatchFile patch_file(const std::string& path, const Bytes& data) {
     PatchFile f{path, data.size(), sha256_hex(data), {}};
@@ -102,7 +91,7 @@ std::vector<std::string> dir_listing(const fs::path& dir) {
 }  // namespace
 
 TEST(RebuildFile, ChangedFileDownloadsOnlyItsChangedChunks) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes a = random_bytes(6 << 20, 1), b = random_bytes(6 << 20, 2), edit = random_bytes(5000, 3);
     const Bytes old = concat({a, b});
     const Bytes fresh = concat({a, edit, b});
@@ -115,7 +104,7 @@ TEST(RebuildFile, ChangedFileDownloadsOnlyItsChangedChunks) {
     st.files["art.mul"] = "old";
     ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, f, st));
 
-    EXPECT_EQ(read_file(dir.path / "art.mul"), fresh);
+    EXPECT_EQ(read_bytes(dir.path / "art.mul"), fresh);
     EXPECT_EQ(st.files.at("art.mul"), f.sha256);
     EXPECT_EQ(dir_listing(dir.path), (std::vector<std::string>{"art.mul"}));
     ASSERT_EQ(server.requests.size(), 1u);
@@ -128,7 +117,7 @@ TEST(RebuildFile, FromItsOwnChunksOrFromNothing) {
     // Correct content without a record: nothing is downloaded (the download
     // step still runs, with an empty list). A missing file in a new folder:
     // every chunk is downloaded, a repeated one only once.
-    TempDir dir;
+    TempFolder dir;
     const Bytes part = random_bytes(5 << 20, 4);
     const Bytes content = concat({Bytes(9 << 20, 0), part});  // the zeros repeat a 4 MiB chunk
     write_file(dir.path / "own.mul", content);
@@ -139,7 +128,7 @@ TEST(RebuildFile, FromItsOwnChunksOrFromNothing) {
     const PatchFile own = patch_file("own.mul", content);
     ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, own, st));
     EXPECT_EQ(server.requests, (std::vector<std::vector<std::string>>{{}}));
-    EXPECT_EQ(read_file(dir.path / "own.mul"), content);
+    EXPECT_EQ(read_bytes(dir.path / "own.mul"), content);
     EXPECT_EQ(st.files.at("own.mul"), own.sha256);
 
     const PatchFile fresh = patch_file("sub/dir/new.mul", content);
@@ -149,17 +138,17 @@ TEST(RebuildFile, FromItsOwnChunksOrFromNothing) {
     for (const ChunkRef& c : fresh.chunks) distinct.insert(c.h);
     ASSERT_LT(distinct.size(), fresh.chunks.size());
     EXPECT_EQ(server.requests[1].size(), distinct.size());
-    EXPECT_EQ(read_file(dir.path / "sub/dir/new.mul"), content);
+    EXPECT_EQ(read_bytes(dir.path / "sub/dir/new.mul"), content);
     EXPECT_EQ(st.files.at("sub/dir/new.mul"), fresh.sha256);
 }
 
 TEST(RebuildFile, EmptyChunkListIsAnEmptyFile) {
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "empty.mul", random_bytes(100, 5));
     FakeServer server;
     State st;
     ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, patch_file("empty.mul", {}), st));
-    EXPECT_TRUE(read_file(dir.path / "empty.mul").empty());
+    EXPECT_TRUE(read_bytes(dir.path / "empty.mul").empty());
     EXPECT_EQ(st.files.at("empty.mul"), sha256_hex(std::string_view{}));
 }
 
@@ -188,7 +177,7 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         write_file(dir.path / "data/art.mul", old);
         FakeServer server;
         server.publish(fresh);
@@ -203,7 +192,7 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
         if (want.empty())
             want = "data/art.mul birleştirmeden sonra hatalı (beklenen " + f.sha256 + ", çıkan " + sha256_hex(fresh) + ")";
         EXPECT_EQ(got.error().message, want);
-        EXPECT_EQ(read_file(dir.path / "data/art.mul"), old);
+        EXPECT_EQ(read_bytes(dir.path / "data/art.mul"), old);
         EXPECT_EQ(st.files.at("data/art.mul"), "before");
         EXPECT_EQ(fs::exists(dir.path / "data/art.mul.part"), c.part_left);
     }
@@ -215,7 +204,7 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
 TEST(RebuildFile, AWriteThatFailsTakesItsTemporaryFileWithIt) {
     const Bytes old = random_bytes(1 << 20, 8);
     const Bytes fresh = concat({random_bytes(2 << 20, 9), old});
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "data/art.mul", old);
     FakeServer server;
     server.publish(fresh);
@@ -233,7 +222,7 @@ TEST(RebuildFile, AWriteThatFailsTakesItsTemporaryFileWithIt) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the rebuild did not fail with the system's text";
-    EXPECT_EQ(read_file(dir.path / "data/art.mul"), old);
+    EXPECT_EQ(read_bytes(dir.path / "data/art.mul"), old);
     EXPECT_FALSE(fs::exists(dir.path / "data/art.mul.part"));
 }
 
@@ -250,7 +239,7 @@ TEST(RebuildFile, TemporaryFileNames) {
 }
 
 TEST(RebuildFile, PathsThatNameTheClientFolderFail) {
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "keep.mul", random_bytes(10, 8));
     for (const char* path : {"", "..", "C:", "../..", "./", "\\"}) {
         SCOPED_TRACE(path);
@@ -270,7 +259,7 @@ TEST(RebuildFile, NeverRemovesOrReplacesADirectory) {
     const Bytes content = random_bytes(1000, 10);
     for (const char* dir_at : {"maps.mul", "maps.mul.part"}) {
         SCOPED_TRACE(dir_at);
-        TempDir dir;
+        TempFolder dir;
         write_file(dir.path / dir_at / "inside.mul", content);
         FakeServer server;
         server.publish(content);
@@ -278,7 +267,7 @@ TEST(RebuildFile, NeverRemovesOrReplacesADirectory) {
         const Status got = rebuild_file(server.fetch(), dir.path, patch_file("maps.mul", content), st);
         ASSERT_FALSE(got);
         EXPECT_NE(got.error().message.find("bir klasör"), std::string::npos) << got.error().message;
-        EXPECT_EQ(read_file(dir.path / dir_at / "inside.mul"), content);
+        EXPECT_EQ(read_bytes(dir.path / dir_at / "inside.mul"), content);
         EXPECT_TRUE(st.files.empty());
     }
 }
@@ -287,7 +276,7 @@ TEST(RebuildFile, NeverWritesThroughALink) {
     // Base files may be hard links into the player's installation, and a
     // leftover temporary file may be a link too: the rebuild replaces names,
     // never the content of a file it did not create.
-    TempDir dir, install;
+    TempFolder dir, install;
     const Bytes original = random_bytes(2 << 20, 11);
     const Bytes fresh = concat({original, random_bytes(1 << 20, 12)});
     write_file(install.path / "art.mul", original);
@@ -304,10 +293,10 @@ TEST(RebuildFile, NeverWritesThroughALink) {
     ASSERT_TRUE(rebuild_file(server.fetch(), dir.path / "client", patch_file("gump", fresh), st));  // gump.tmp.part
     ASSERT_TRUE(rebuild_file(server.fetch(), dir.path / "client", patch_file("gump.mul", fresh), st));
 
-    EXPECT_EQ(read_file(dir.path / "client/art.mul"), fresh);
-    EXPECT_EQ(read_file(dir.path / "client/gump.mul"), fresh);
-    EXPECT_EQ(read_file(install.path / "art.mul"), original);
-    EXPECT_EQ(read_file(install.path / "other.mul"), original);
+    EXPECT_EQ(read_bytes(dir.path / "client/art.mul"), fresh);
+    EXPECT_EQ(read_bytes(dir.path / "client/gump.mul"), fresh);
+    EXPECT_EQ(read_bytes(install.path / "art.mul"), original);
+    EXPECT_EQ(read_bytes(install.path / "other.mul"), original);
     EXPECT_EQ(fs::hard_link_count(install.path / "art.mul"), 1u);
     // The old content was reused through the link: only the appended part was fetched.
     EXPECT_LE(server.requests[0].size(), 2u);
@@ -330,7 +319,7 @@ TEST(RebuildFile, ALinkWhereAFolderIsExpectedStopsItByName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         const fs::path uo = dir.path / "uo";
         write_file(uo / "hues.mul", random_bytes(4096, 14));
         write_file(uo / "sub" / "hues.mul", random_bytes(4096, 15));
@@ -353,7 +342,7 @@ TEST(RebuildFile, ALinkWhereAFolderIsExpectedStopsItByName) {
 // The rename replaces the target in one step: the verified file never stands
 // beside a removed target, so a kill at any point leaves one of the two.
 TEST(RebuildFile, TheTargetIsReplacedByTheRenameNotRemovedFirst) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes old = random_bytes(1 << 20, 16);
     const Bytes fresh = concat({old, random_bytes(1 << 18, 17)});
     write_file(dir.path / "data" / "art.mul", old);
@@ -366,7 +355,7 @@ TEST(RebuildFile, TheTargetIsReplacedByTheRenameNotRemovedFirst) {
     server.publish(fresh);
     State st;
     ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, patch_file("data/art.mul", fresh), st));
-    EXPECT_EQ(read_file(dir.path / "data" / "art.mul"), fresh);
+    EXPECT_EQ(read_bytes(dir.path / "data" / "art.mul"), fresh);
 
     std::vector<std::string> events;
     alignas(inotify_event) char buf[4096];
@@ -404,7 +393,7 @@ TEST(RebuildFile, ThePlansIndexServesOnlyACopyOfItsSize) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        TempDir dir;
+        TempFolder dir;
         write_file(dir.path / "art.mul", k.on_disk);
         FakeServer server;
         server.publish(fresh);
@@ -422,15 +411,15 @@ TEST(RebuildFile, ThePlansIndexServesOnlyACopyOfItsSize) {
             ASSERT_FALSE(assembled);
             EXPECT_TRUE(assembled.error().message.starts_with("art.mul birleştirmeden sonra hatalı"))
                 << assembled.error().message;
-            EXPECT_EQ(read_file(dir.path / "art.mul"), k.on_disk);
+            EXPECT_EQ(read_bytes(dir.path / "art.mul"), k.on_disk);
             EXPECT_EQ(dir_listing(dir.path), (std::vector<std::string>{"art.mul"}));
             continue;
         }
         ASSERT_TRUE(assembled) << assembled.error().chain();
         // Written and verified, but the target is replaced only by the install.
-        EXPECT_EQ(read_file(dir.path / "art.mul"), k.on_disk);
+        EXPECT_EQ(read_bytes(dir.path / "art.mul"), k.on_disk);
         ASSERT_TRUE(install_file(std::move(*assembled), f));
-        EXPECT_EQ(read_file(dir.path / "art.mul"), fresh);
+        EXPECT_EQ(read_bytes(dir.path / "art.mul"), fresh);
         EXPECT_EQ(dir_listing(dir.path), (std::vector<std::string>{"art.mul"}));
     }
 }

@@ -25,17 +25,12 @@ namespace {
 
 using testing::make_test_signer;
 using testing::ReleaseServer;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::TestSigner;
 
 std::vector<unsigned char> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-using tarvex::testing::read_text;
-
-void write_file(const std::filesystem::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using namespace tarvex::testing;
 
 // ---- versions ----
 
@@ -93,7 +88,7 @@ TEST(MinisignTest, PublicKeyHasTheConfiguredForm) {
     const auto file = base64_decode(pubkey);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->size(), 114u);
-    auto key = platform::decode_minisign_key(pubkey);
+    auto key = updater::decode_minisign_key(pubkey);
     ASSERT_TRUE(key) << key.error().message;
     EXPECT_EQ(key->key_id, signer.key_id);
 }
@@ -111,7 +106,7 @@ TEST(MinisignTest, BadPublicKeysAreRefused) {
                                       base64_encode(bytes(std::string("Xy") + std::string(40, 'k'))) + "\n")),
     };
     for (const auto& c : cases) {
-        auto key = platform::decode_minisign_key(c);
+        auto key = updater::decode_minisign_key(c);
         ASSERT_FALSE(key) << c;
         EXPECT_TRUE(key.error().message.starts_with("the updater's public key is not a valid minisign public key"))
             << key.error().message;
@@ -121,12 +116,12 @@ TEST(MinisignTest, BadPublicKeysAreRefused) {
 TEST(MinisignTest, VerifiesBothAlgorithmsAndRefusesEveryForgery) {
     const TestSigner signer = make_test_signer();
     const TestSigner other = make_test_signer();
-    const auto key = *platform::decode_minisign_key(signer.public_key());
+    const auto key = *updater::decode_minisign_key(signer.public_key());
     const auto content = bytes("the new launcher");
 
-    EXPECT_TRUE(platform::verify_minisign(key, signer.sign(content, "ED"), content));
-    EXPECT_TRUE(platform::verify_minisign(key, signer.sign(content, "Ed"), content));
-    EXPECT_TRUE(platform::verify_minisign(key, signer.sign({}, "ED"), {}));
+    EXPECT_TRUE(updater::verify_minisign(key, signer.sign(content, "ED"), content));
+    EXPECT_TRUE(updater::verify_minisign(key, signer.sign(content, "Ed"), content));
+    EXPECT_TRUE(updater::verify_minisign(key, signer.sign({}, "ED"), {}));
 
     auto other_comment = signer.sign_file(content);
     other_comment.trusted_comment = "timestamp:1\tfile:something-else";
@@ -154,12 +149,12 @@ TEST(MinisignTest, VerifiesBothAlgorithmsAndRefusesEveryForgery) {
         {"empty", "", content, "the update's signature could not be decoded"},
     };
     for (const auto& c : cases) {
-        auto ok = platform::verify_minisign(key, c.signature, c.content);
+        auto ok = updater::verify_minisign(key, c.signature, c.content);
         ASSERT_FALSE(ok) << c.what;
         EXPECT_TRUE(ok.error().message.starts_with(c.message_start)) << c.what << ": " << ok.error().message;
     }
-    auto wrong_id = platform::verify_minisign(key, other.sign(content), content);
-    EXPECT_NE(wrong_id.error().message.find(platform::minisign_key_id_text(signer.key_id)), std::string::npos);
+    auto wrong_id = updater::verify_minisign(key, other.sign(content), content);
+    EXPECT_NE(wrong_id.error().message.find(updater::minisign_key_id_text(signer.key_id)), std::string::npos);
 }
 
 // ---- Content-Length ----
@@ -185,14 +180,14 @@ TEST(ContentLengthTest, ReadsOnlyPlainUnsignedNumbers) {
         {"3\x7f", std::nullopt},
         {"3\xc3\xa7", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::parse_content_length(c.value), c.length) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(updater::parse_content_length(c.value), c.length) << c.value;
 }
 
 // ---- obtaining an updater ----
 
-platform::SelfUpdateComponent component_for(const std::string& feed, const TestSigner& signer,
+updater::SelfUpdateComponent component_for(const std::string& feed, const TestSigner& signer,
                                             const std::filesystem::path& exe = {}) {
-    platform::SelfUpdateComponent c;
+    updater::SelfUpdateComponent c;
     c.config.endpoints = {feed};
     c.config.pubkey = signer.public_key();
     c.config.allow_plain_http = true;
@@ -205,10 +200,10 @@ TEST(ObtainUpdaterTest, RefusesWhatTheConfigurationMustNotHold) {
     const TestSigner signer = make_test_signer();
     auto good = component_for("https://updates.example/launcher/latest.json", signer);
     good.config.allow_plain_http = false;
-    auto u = platform::obtain_updater(good);
+    auto u = updater::obtain_updater(good);
     ASSERT_TRUE(u) << u.error().message;
-    EXPECT_EQ(u->install_mode, platform::InstallMode::passive);
-    EXPECT_EQ(u->target, platform::running_target());
+    EXPECT_EQ(u->install_mode, updater::InstallMode::passive);
+    EXPECT_EQ(u->target, updater::running_target());
     EXPECT_FALSE(u->executable.empty());
 
     auto plain = good;
@@ -219,14 +214,14 @@ TEST(ObtainUpdaterTest, RefusesWhatTheConfigurationMustNotHold) {
     no_feed.config.endpoints.clear();
     auto bad_version = good;
     bad_version.version = "0.3";
-    const std::pair<platform::SelfUpdateComponent, const char*> cases[] = {
+    const std::pair<updater::SelfUpdateComponent, const char*> cases[] = {
         {plain, "the update feed address `http://updates.example/launcher/latest.json` does not use TLS (https)"},
         {no_key, "the updater's public key is not a valid minisign public key: expected a comment line and a key line"},
         {no_feed, "the updater has no feed address configured"},
         {bad_version, "`0.3` is not a semantic version"},
     };
     for (const auto& [c, message] : cases) {
-        auto r = platform::obtain_updater(c);
+        auto r = updater::obtain_updater(c);
         ASSERT_FALSE(r) << message;
         EXPECT_EQ(r.error().message, message);
     }
@@ -245,8 +240,8 @@ nlohmann::json entry(const std::string& url, const std::string& signature) {
 TEST(UpdateCheckTest, FeedOutcomes) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    const std::string target = platform::running_target();
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer));
+    const std::string target = updater::running_target();
+    auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer));
 
     struct Case {
         const char* what;
@@ -266,8 +261,8 @@ TEST(UpdateCheckTest, FeedOutcomes) {
         {"pre-release of the running version", feed_with("0.3.16-rc.1", {{target, entry("u", "s")}}).dump(), 200,
          std::nullopt, "", ""},
         {"no content", "", 204, std::nullopt, "", ""},
-        {"missing feed", "not here", 404, std::nullopt, "", platform::FEED_FETCH_FAILED},
-        {"status 300", newer, 300, std::nullopt, "", platform::FEED_FETCH_FAILED},
+        {"missing feed", "not here", 404, std::nullopt, "", updater::FEED_FETCH_FAILED},
+        {"status 300", newer, 300, std::nullopt, "", updater::FEED_FETCH_FAILED},
         {"status 299 counts", newer, 299, std::nullopt, "0.3.17", ""},
         {"not JSON", "{\"version\": ", 200, std::nullopt, "", "the release JSON is invalid: "},
         {"version not semantic", feed_with("latest", nlohmann::json::object()).dump(), 200, std::nullopt, "",
@@ -291,19 +286,25 @@ TEST(UpdateCheckTest, FeedOutcomes) {
         SCOPED_TRACE(c.what);
         server.feed_text(c.feed, c.status);
         updater.installer_kind = c.kind;
-        auto r = platform::check_for_update(updater);
+        auto r = updater::check_for_update(updater);
         if (!c.error.empty()) {
-            ASSERT_FALSE(r);
-            EXPECT_TRUE(r.error().error.message.starts_with(c.error)) << r.error().error.message;
-            EXPECT_EQ(r.error().platform_missing, c.platform_missing);
+            // A missing platform is the feed's answer, the other errors a failed check.
+            ASSERT_TRUE(!r || r->platform_missing);
+            const Error& e = r ? *r->platform_missing : r.error();
+            EXPECT_TRUE(e.message.starts_with(c.error)) << e.message;
+            EXPECT_EQ(r.has_value(), c.platform_missing);
+            if (r) {
+                EXPECT_FALSE(r->release.has_value());
+            }
             continue;
         }
-        ASSERT_TRUE(r) << r.error().error.message;
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_FALSE(r->platform_missing.has_value());
         if (c.version.empty()) {
-            EXPECT_FALSE(r->has_value());
+            EXPECT_FALSE(r->release.has_value());
         } else {
-            ASSERT_TRUE(r->has_value());
-            EXPECT_EQ((*r)->version.to_string(), c.version);
+            ASSERT_TRUE(r->release.has_value());
+            EXPECT_EQ(r->release->version.to_string(), c.version);
         }
     }
     // The feed is asked for JSON under the component's own user agent.
@@ -311,42 +312,41 @@ TEST(UpdateCheckTest, FeedOutcomes) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().path, "/launcher/latest.json");
     EXPECT_EQ(log.back().accept, "application/json");
-    EXPECT_EQ(log.back().user_agent, platform::UPDATER_USER_AGENT);
+    EXPECT_EQ(log.back().user_agent, updater::UPDATER_USER_AGENT);
 }
 
 TEST(UpdateCheckTest, KindSpecificEntryWinsAndNotesPassUnchanged) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    const std::string target = platform::running_target();
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer));
+    const std::string target = updater::running_target();
+    auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer));
     updater.installer_kind = "nsis";
     server.feed(feed_with("1.0.0-beta.2+b7",
                           {{target, entry("https://dl.example/plain", "s1")},
                            {target + "-nsis", entry("https://dl.example/nsis", "s2")}},
                           "Satır 1\nSatır 2"));
-    auto r = platform::check_for_update(updater);
-    ASSERT_TRUE(r && r->has_value());
-    EXPECT_EQ((*r)->url, "https://dl.example/nsis");
-    EXPECT_EQ((*r)->signature, "s2");
-    EXPECT_EQ((*r)->notes, "Satır 1\nSatır 2");
-    EXPECT_EQ((*r)->version.to_string(), "1.0.0-beta.2+b7");
+    auto r = updater::check_for_update(updater);
+    ASSERT_TRUE(r && r->release.has_value());
+    EXPECT_EQ(r->release->url, "https://dl.example/nsis");
+    EXPECT_EQ(r->release->signature, "s2");
+    EXPECT_EQ(r->release->notes, "Satır 1\nSatır 2");
+    EXPECT_EQ(r->release->version.to_string(), "1.0.0-beta.2+b7");
 
     server.feed(feed_with("1.0.0", {{target, entry("u", "s")}}, nullptr));
-    r = platform::check_for_update(updater);
-    ASSERT_TRUE(r && r->has_value());
-    EXPECT_EQ((*r)->notes, std::nullopt);
+    r = updater::check_for_update(updater);
+    ASSERT_TRUE(r && r->release.has_value());
+    EXPECT_EQ(r->release->notes, std::nullopt);
 }
 
 TEST(UpdateCheckTest, UnreachableFeedGivesTheClientsText) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer));
+    auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer));
     server.process.stop();  // nothing listens on the port any more
-    auto r = platform::check_for_update(updater);
-    ASSERT_FALSE(r);
-    EXPECT_FALSE(r.error().platform_missing);
-    EXPECT_FALSE(r.error().error.message.empty());
-    EXPECT_NE(r.error().error.message, platform::FEED_FETCH_FAILED);
+    auto r = updater::check_for_update(updater);
+    ASSERT_FALSE(r);  // a failed check, not a missing platform
+    EXPECT_FALSE(r.error().message.empty());
+    EXPECT_NE(r.error().message, updater::FEED_FETCH_FAILED);
 }
 
 // ---- download ----
@@ -355,13 +355,13 @@ struct DownloadRun {
     std::vector<std::pair<std::size_t, std::optional<std::uint64_t>>> pieces;
     int finished = 0;
     bool finished_after_pieces = true;
-    Result<platform::StagedRelease> result = fail("not run");
+    Result<updater::StagedRelease> result = fail("not run");
     std::string content;  // what the staged file holds, when it verified
 };
 
-DownloadRun run_download(const platform::Updater& u, const platform::Release& r) {
+DownloadRun run_download(const updater::Updater& u, const updater::Release& r) {
     DownloadRun run;
-    run.result = platform::download_release(
+    run.result = updater::download_release(
         u, r,
         [&](std::size_t n, std::optional<std::uint64_t> length) {
             if (run.finished) run.finished_after_pieces = false;
@@ -382,8 +382,8 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
 TEST(DownloadTest, ReportsPiecesThenVerifies) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
+    TempFolder dir;
+    auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     const std::string body(30, 'x');
     server.put("bin", body);
 
@@ -400,7 +400,7 @@ TEST(DownloadTest, ReportsPiecesThenVerifies) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.route("/dl/bin", {{"file", "bin"}, {"pieces", {10, 20}}, {"length", c.length}, {"gap", 0.1}});
-        platform::Release release;
+        updater::Release release;
         release.url = server.url("/dl/bin");
         release.signature = signer.sign(bytes(body));
         auto run = run_download(updater, release);
@@ -422,7 +422,7 @@ TEST(DownloadTest, ReportsPiecesThenVerifies) {
     // the digits it starts with, so the body comes short and its signature
     // fails; nothing is installed from such a server either way.)
     server.route("/dl/bin", {{"file", "bin"}, {"length", "12a"}});
-    platform::Release release;
+    updater::Release release;
     release.url = server.url("/dl/bin");
     release.signature = signer.sign(bytes(body));
     auto run = run_download(updater, release);
@@ -437,9 +437,9 @@ TEST(DownloadTest, FailuresEndTheDownload) {
     const TestSigner signer = make_test_signer();
     const TestSigner other = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "tarvex-launcher", "old program");
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
+    auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     const std::string body(30, 'y');
     server.put("bin", body);
     server.put("empty", "");
@@ -468,7 +468,7 @@ TEST(DownloadTest, FailuresEndTheDownload) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.route("/dl/bin", c.rule);
-        platform::Release release;
+        updater::Release release;
         release.url = server.url("/dl/bin");
         release.signature = c.signature;
         auto run = run_download(updater, release);
@@ -486,7 +486,7 @@ TEST(DownloadTest, FailuresEndTheDownload) {
         EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"tarvex-launcher"}));
     }
 
-    platform::Release plain;
+    updater::Release plain;
     plain.url = server.url("/dl/bin");
     plain.signature = good;
     updater.allow_plain_http = false;
@@ -498,9 +498,9 @@ TEST(DownloadTest, FailuresEndTheDownload) {
 TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "tarvex-launcher", "old program");
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
+    auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     EXPECT_EQ(updater.max_download, 256u * 1024 * 1024);
     updater.max_download = 25;
     const std::string body(30, 'z');
@@ -526,7 +526,7 @@ TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.route("/dl/bin", c.rule);
-        platform::Release release;
+        updater::Release release;
         release.url = server.url("/dl/bin");
         release.signature = signer.sign(bytes(body));
         const auto started = std::chrono::steady_clock::now();
@@ -547,7 +547,7 @@ TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
 
     // Exactly the limit is taken.
     server.route("/dl/bin", {{"file", "small"}});
-    platform::Release release;
+    updater::Release release;
     release.url = server.url("/dl/bin");
     release.signature = signer.sign(bytes(std::string(25, 's')));
     auto run = run_download(updater, release);
@@ -558,15 +558,15 @@ TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
 TEST(DownloadTest, ATrickleUnderAKibibyteASecondIsAbandoned) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
+    TempFolder dir;
+    auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer, dir.path / "tarvex-launcher"));
     EXPECT_EQ(updater.low_speed_seconds, 60);
     updater.low_speed_seconds = 2;  // the rate bound is the real one; only the minute is shortened
     // 16 bytes a second: far above the old one-byte bound, far below a real connection.
     const std::string body(200, 't');
     server.put("bin", body);
     server.route("/dl/bin", {{"file", "bin"}, {"pieces", std::vector<int>(50, 4)}, {"gap", 0.25}});
-    platform::Release release;
+    updater::Release release;
     release.url = server.url("/dl/bin");
     release.signature = signer.sign(bytes(body));
     const auto started = std::chrono::steady_clock::now();
@@ -580,15 +580,15 @@ TEST(DownloadTest, ATrickleUnderAKibibyteASecondIsAbandoned) {
 TEST(DownloadTest, TheStagedFileBesideTheProgramBecomesIt) {
     const TestSigner signer = make_test_signer();
     auto server = ReleaseServer::start();
-    TempDir dir;
+    TempFolder dir;
     const auto exe = dir.path / "tarvex-launcher";
     write_file(exe, "old program");
     write_file(dir.path / "precious", "player data");
-    auto updater = *platform::obtain_updater(component_for(server.feed_url(), signer, exe));
+    auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer, exe));
     const std::string body(40, 'n');
     server.put("bin", body);
     server.route("/dl/bin", {{"file", "bin"}});
-    platform::Release release;
+    updater::Release release;
     release.url = server.url("/dl/bin");
     release.signature = signer.sign(bytes(body));
     auto run = run_download(updater, release);
@@ -596,7 +596,7 @@ TEST(DownloadTest, TheStagedFileBesideTheProgramBecomesIt) {
     EXPECT_EQ(run.result->path().parent_path(), dir.path);
     EXPECT_TRUE(run.result->path().filename().string().starts_with("tarvex-launcher.update-"));
     EXPECT_FALSE(std::filesystem::is_symlink(run.result->path()));
-    ASSERT_TRUE(platform::install_release(updater, release, std::move(*run.result)));
+    ASSERT_TRUE(updater::install_release(updater, release, std::move(*run.result)));
     EXPECT_EQ(read_text(exe), body);
     EXPECT_EQ(read_text(dir.path / "precious"), "player data");
     EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"precious", "tarvex-launcher"}));
@@ -604,22 +604,22 @@ TEST(DownloadTest, TheStagedFileBesideTheProgramBecomesIt) {
 
 // ---- install ----
 
-platform::StagedRelease staged(const std::filesystem::path& exe, std::string_view content) {
-    auto s = platform::StagedRelease::create(exe);
+updater::StagedRelease staged(const std::filesystem::path& exe, std::string_view content) {
+    auto s = updater::StagedRelease::create(exe);
     EXPECT_TRUE(s) << s.error().message;
     EXPECT_TRUE(s->append(bytes(content)));
     return std::move(*s);
 }
 
 TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
-    TempDir dir;
+    TempFolder dir;
     const auto exe = dir.path / "tarvex-launcher";
     write_file(exe, "old program");
     ASSERT_EQ(::chmod(exe.c_str(), 04750), 0);
-    platform::Updater u;
+    updater::Updater u;
     u.executable = exe;
 
-    ASSERT_TRUE(platform::install_release(u, {}, staged(exe, "new program")));
+    ASSERT_TRUE(updater::install_release(u, {}, staged(exe, "new program")));
     EXPECT_EQ(read_text(exe), "new program");
     struct stat st{};
     ASSERT_EQ(::stat(exe.c_str(), &st), 0);
@@ -628,9 +628,9 @@ TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
 }
 
 TEST(InstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
-    TempDir dir;
+    TempFolder dir;
     {
-        auto s = platform::StagedRelease::create(dir.path / "missing" / "tarvex-launcher");
+        auto s = updater::StagedRelease::create(dir.path / "missing" / "tarvex-launcher");
         ASSERT_FALSE(s);
         EXPECT_TRUE(s.error().message.starts_with("the update could not be written beside ")) << s.error().message;
     }
@@ -638,9 +638,9 @@ TEST(InstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
         // A folder where the program should be: the rename fails.
         const auto exe = dir.path / "tarvex-launcher";
         std::filesystem::create_directories(exe / "kept");
-        platform::Updater u;
+        updater::Updater u;
         u.executable = exe;
-        auto ok = platform::install_release(u, {}, staged(exe, "new program"));
+        auto ok = updater::install_release(u, {}, staged(exe, "new program"));
         ASSERT_FALSE(ok);
         EXPECT_TRUE(ok.error().message.starts_with("the update could not replace ")) << ok.error().message;
         EXPECT_TRUE(std::filesystem::exists(exe / "kept"));
@@ -649,14 +649,14 @@ TEST(InstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
 }
 
 TEST(InstallTest, InstallsAtOnceEachLandWhole) {
-    TempDir dir;
+    TempFolder dir;
     const auto exe = dir.path / "tarvex-launcher";
     write_file(exe, "old program");
-    platform::Updater u;
+    updater::Updater u;
     u.executable = exe;
     const std::string a(1 << 20, 'a'), b(1 << 20, 'b');
-    std::thread other([&] { EXPECT_TRUE(platform::install_release(u, {}, staged(exe, a))); });
-    EXPECT_TRUE(platform::install_release(u, {}, staged(exe, b)));
+    std::thread other([&] { EXPECT_TRUE(updater::install_release(u, {}, staged(exe, a))); });
+    EXPECT_TRUE(updater::install_release(u, {}, staged(exe, b)));
     other.join();
     const std::string now = read_text(exe);
     EXPECT_TRUE(now == a || now == b);
@@ -664,7 +664,7 @@ TEST(InstallTest, InstallsAtOnceEachLandWhole) {
 }
 
 TEST(InstallTest, RestartStartsTheProgramAndEndsThisOne) {
-    platform::Updater u;
+    updater::Updater u;
     u.executable = "/opt/tarvex/tarvex-launcher";
     std::vector<std::string> log;
     u.relaunch = [&](const std::filesystem::path& exe) -> Status {
@@ -673,12 +673,12 @@ TEST(InstallTest, RestartStartsTheProgramAndEndsThisOne) {
     };
     ShellApp app;
     app.exit = [&](int code) { log.push_back("exit " + std::to_string(code)); };
-    ASSERT_TRUE(platform::restart_app(u, app));
+    ASSERT_TRUE(updater::restart_app(u, app));
     EXPECT_EQ(log, (std::vector<std::string>{"start /opt/tarvex/tarvex-launcher", "exit 0"}));
 
     log.clear();
     u.relaunch = [&](const std::filesystem::path&) -> Status { return fail("cannot start"); };
-    auto ok = platform::restart_app(u, app);
+    auto ok = updater::restart_app(u, app);
     ASSERT_FALSE(ok);
     EXPECT_EQ(ok.error().message, "cannot start");
     EXPECT_TRUE(log.empty());  // the running launcher goes on

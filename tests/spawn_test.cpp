@@ -94,12 +94,12 @@ TEST(Spawn, EveryChildStartsWithTheSignalDefaults) {
          [&] { return spawn_status(platform::spawn_detached(script, dir.path, STDOUT_FILENO, STDERR_FILENO)); }},
         {"the restarted launcher",
          [&] {
-             platform::Updater u;
+             updater::Updater u;
              u.executable = script;
              bool exited = false;
              ShellApp app;
              app.exit = [&](int) { exited = true; };
-             auto ok = platform::restart_app(u, app);
+             auto ok = updater::restart_app(u, app);
              EXPECT_TRUE(exited);
              return ok;
          }},

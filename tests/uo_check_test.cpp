@@ -17,12 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
+using tarvex::testing::TempFolder;
 
 // Sparse, so gigabyte folders cost no disk.
 void make_file(const fs::path& p, std::uint64_t size) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).put('x');
+    tarvex::testing::write_file(p, "x");
     fs::resize_file(p, size);
 }
 
@@ -92,7 +91,7 @@ TEST(UoSummary, PointSeparatorWhateverTheLocale) {
 }
 
 TEST(InspectUoDir, CompleteInstallCountsEveryTopLevelFile) {
-    TempDir dir;
+    TempFolder dir;
     make_default_install(dir.path, 1'610'612'736 / 13);
     for (auto extra : {"a.mul", "b.mul", "c.mul", "d.mul"}) make_file(dir.path / extra, 1'610'612'736 / 13);
     make_file(dir.path / "sub" / "deep.mul", 99);  // below the top level: not counted
@@ -120,7 +119,7 @@ TEST(InspectUoDir, MissingAndEmptyRequiredFiles) {
         {"missing and empty mixed", {"cliloc.enu"}, {"texidx.mul"}, {"cliloc.enu", "texidx.mul (boş dosya)"}},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         for (auto name : REQUIRED_UO_FILES) {
             std::string n(name);
             if (std::find(c.remove.begin(), c.remove.end(), n) != c.remove.end()) continue;
@@ -134,7 +133,7 @@ TEST(InspectUoDir, MissingAndEmptyRequiredFiles) {
 }
 
 TEST(InspectUoDir, NamesMatchWithoutRegardToAsciiCaseOnly) {
-    TempDir dir;
+    TempFolder dir;
     make_default_install(dir.path);
     fs::rename(dir.path / "anim.mul", dir.path / "ANIM.MUL");
     fs::rename(dir.path / "cliloc.enu", dir.path / "CliLoc.ENU");
@@ -150,7 +149,7 @@ TEST(InspectUoDir, NamesMatchWithoutRegardToAsciiCaseOnly) {
 }
 
 TEST(InspectUoDir, FoldersAndSymbolicLinksAreNotFiles) {
-    TempDir dir, elsewhere;
+    TempFolder dir, elsewhere;
     make_default_install(dir.path);
     make_file(elsewhere.path / "anim.mul", 100);
     fs::remove(dir.path / "anim.mul");
@@ -167,7 +166,7 @@ TEST(InspectUoDir, FoldersAndSymbolicLinksAreNotFiles) {
 }
 
 TEST(InspectUoDir, NotAFolder) {
-    TempDir dir;
+    TempFolder dir;
     make_file(dir.path / "file", 3);
     const UoCheck none = missing_check({"(klasör yok)"});
     EXPECT_EQ(inspect_uo_dir(dir.path / "absent"), none);
@@ -192,7 +191,7 @@ TEST(InspectUoDir, Warnings) {
         {"neither", {"artlegacymul.uop"}, {}},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         make_default_install(dir.path);
         for (const auto& e : c.extra) make_file(dir.path / e, 7);
         UoCheck check = inspect_uo_dir(dir.path);
@@ -200,7 +199,7 @@ TEST(InspectUoDir, Warnings) {
         EXPECT_EQ(check.warnings, c.warnings) << c.what;
     }
 
-    TempDir dir;
+    TempFolder dir;
     make_default_install(dir.path);
     make_file(dir.path / "art.mul", 7);
     make_file(dir.path / "verdata.mul", 7);
@@ -209,7 +208,7 @@ TEST(InspectUoDir, Warnings) {
 }
 
 TEST(InspectUoDir, BaseRequiredListAndFingerprints) {
-    TempDir dir;
+    TempFolder dir;
     make_file(dir.path / "Map0.mul", 100);
     make_file(dir.path / "tiledata.mul", 50);
     make_file(dir.path / "sub" / "hues.mul", 9);
@@ -233,7 +232,7 @@ TEST(InspectUoDir, BaseRequiredListAndFingerprints) {
 }
 
 TEST(InspectUoDir, EmptyFolderHasNoWarningsEvenWithFingerprints) {
-    TempDir dir;
+    TempFolder dir;
     Base base;
     base.fingerprint = {{"art.mul", 1, "x"}};
     UoCheck check = inspect_uo_dir(dir.path, &base);
@@ -246,7 +245,7 @@ TEST(InspectUoDir, EmptyFolderHasNoWarningsEvenWithFingerprints) {
 }
 
 TEST(UoFiles, ListingAndLookUp) {
-    TempDir dir;
+    TempFolder dir;
     make_file(dir.path / "Anim.MUL", 3);
     make_file(dir.path / "a\xFF.mul", 2);  // not valid text: still listed, under U+FFFD
     fs::create_directory(dir.path / "folder");

@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
-
-using tarvex::testing::write_text;
-using tarvex::testing::read_text;
+using namespace tarvex::testing;
 
 Launcher launcher_at(const fs::path& root) {
     Launcher l;
@@ -29,8 +26,8 @@ Launcher launcher_at(const fs::path& root) {
 }  // namespace
 
 TEST(SetUoDir, AFolderThatPassesIsStoredAndWritten) {
-    TempDir data, uo;
-    for (auto name : REQUIRED_UO_FILES) write_text(uo.path / std::string(name), "x");
+    TempFolder data, uo;
+    for (auto name : REQUIRED_UO_FILES) write_file(uo.path / std::string(name), "x");
     Launcher l = launcher_at(data.path);
 
     auto check = l.set_uo_dir(uo.path);
@@ -43,9 +40,9 @@ TEST(SetUoDir, AFolderThatPassesIsStoredAndWritten) {
 }
 
 TEST(SetUoDir, AFolderThatFailsChangesNothing) {
-    TempDir data, uo;
-    write_text(uo.path / "anim.mul", "x");
-    write_text(data.path / "config.json", "earlier bytes");
+    TempFolder data, uo;
+    write_file(uo.path / "anim.mul", "x");
+    write_file(data.path / "config.json", "earlier bytes");
     Launcher l = launcher_at(data.path);
     l.config.uo_dir = "/old/choice";
 
@@ -58,8 +55,8 @@ TEST(SetUoDir, AFolderThatFailsChangesNothing) {
 }
 
 TEST(SetUoDir, TheManifestsRequiredListDecides) {
-    TempDir data, uo;
-    write_text(uo.path / "Custom.mul", "x");
+    TempFolder data, uo;
+    write_file(uo.path / "Custom.mul", "x");
     Manifest m;
     m.base.required = {"custom.mul"};
     Launcher l = launcher_at(data.path);
@@ -74,9 +71,9 @@ TEST(SetUoDir, TheManifestsRequiredListDecides) {
 }
 
 TEST(SetUoDir, AFailedWriteIsReturnedAndTheChoiceKeptInMemory) {
-    TempDir data, uo;
-    for (auto name : REQUIRED_UO_FILES) write_text(uo.path / std::string(name), "x");
-    write_text(data.path / "blocker", "a file, not a folder");
+    TempFolder data, uo;
+    for (auto name : REQUIRED_UO_FILES) write_file(uo.path / std::string(name), "x");
+    write_file(data.path / "blocker", "a file, not a folder");
     Launcher l = launcher_at(data.path / "blocker" / "root");
 
     auto check = l.set_uo_dir(uo.path);

@@ -20,14 +20,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-using tarvex::testing::random_bytes;
-
-using TempDir = tarvex::testing::TempFolder;
-
-void write_file(const fs::path& p, const Bytes& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
+using namespace tarvex::testing;
 
 // The manifest record the server would publish for `data`; z is a made-up
 // compressed size so that download sums can be told apart from lengths.
@@ -44,7 +37,7 @@ PatchFile patch_file(const std::string& path, const Bytes& data) {
 }  // namespace
 
 TEST(PlanUpdate, WhichFilesAreRebuilt) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes content = random_bytes(300000, 1);
     Bytes changed = content;
     changed[1000] ^= 1;  // same size, other content
@@ -70,7 +63,7 @@ TEST(PlanUpdate, WhichFilesAreRebuilt) {
 }
 
 TEST(PlanUpdate, CountsReusedAndDistinctDownloadedChunks) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes held = random_bytes(200000, 2);  // one chunk
     write_file(dir.path / "x.mul", held);
     const std::string h = sha256_hex(held);
@@ -91,7 +84,7 @@ TEST(PlanUpdate, CountsReusedAndDistinctDownloadedChunks) {
 }
 
 TEST(PlanUpdate, CorrectContentWithoutRecordIsAllLocal) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes content = random_bytes(5 << 20, 4);
     write_file(dir.path / "art.mul", content);
     Manifest m;
@@ -105,7 +98,7 @@ TEST(PlanUpdate, CorrectContentWithoutRecordIsAllLocal) {
 }
 
 TEST(PlanUpdate, ZeroCompressedSizeCountsTheLength) {
-    TempDir dir;
+    TempFolder dir;
     Manifest m;
     PatchFile f = patch_file("z.mul", random_bytes(1000, 5));
     f.chunks[0].z = 0;
@@ -123,7 +116,7 @@ TEST(MissingChunks, ListOrderEachHashOnceLocalSkipped) {
 TEST(PlanUpdate, KeepsTheIndexOfEachPlannedCopyInPlanOrder) {
     // Small and large files, some missing, indexed side by side or on every
     // core: each planned file's index and size are those of its own copy.
-    TempDir dir;
+    TempFolder dir;
     Manifest m;
     std::vector<Bytes> on_disk;
     for (int i = 0; i < 7; ++i) {
@@ -153,7 +146,7 @@ TEST(PlanUpdate, AFileBehindALinkIsNeverCurrent) {
     const Bytes content = random_bytes(3000, 3);
     for (const std::string link : {"art.mul", "data", "client"}) {
         SCOPED_TRACE(link);
-        TempDir dir;
+        TempFolder dir;
         const fs::path elsewhere = dir.path / "elsewhere";
         write_file(elsewhere / "art.mul", content);
         write_file(elsewhere / "data" / "art.mul", content);

@@ -25,42 +25,24 @@
 #include "lib/launcher.hpp"
 #include "lib/manifest.hpp"
 #include "lib/state.hpp"
+#include "lib/uo_check.hpp"
 #include "platform/path_text.hpp"
 #include "support/folder_snapshot.hpp"
+#include "support/progress_recorder.hpp"
+#include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 #include "sync/repair.hpp"
 #include "sync/update_plan.hpp"
 #include "sync/update_run.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
-using tarvex::testing::UpdateServer;
+using namespace tarvex::testing;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
-
-using TempDir = tarvex::testing::TempFolder;
-
-std::string random_bytes(std::size_t n, std::uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    std::string out(n, '\0');
-    for (std::size_t i = 0; i < n; i += 8) {
-        const std::uint64_t v = rng();
-        for (std::size_t k = 0; k < 8 && i + k < n; ++k) out[i + k] = static_cast<char>(v >> (8 * k));
-    }
-    return out;
-}
-
-void write_file(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
-}
-
-using tarvex::testing::read_text;
-
-using tarvex::testing::folder_snapshot;
 
 ino_t inode_of(const fs::path& p) {
     struct stat st{};
@@ -72,30 +54,6 @@ bool same_inode(const fs::path& a, const fs::path& b) {
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
-
-// Records every report and fails on two calls at the same time.
-struct Recorder {
-    std::mutex mutex;
-    std::vector<Progress> reports;
-    std::atomic<int> in_call{0};
-    std::atomic<bool> overlapped{false};
-
-    ProgressFn fn() {
-        return [this](Progress p) {
-            if (in_call.fetch_add(1) != 0) overlapped = true;
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
-            {
-                std::lock_guard lock(mutex);
-                reports.push_back(std::move(p));
-            }
-            in_call.fetch_sub(1);
-        };
-    }
-    std::vector<Progress> take() {
-        std::lock_guard lock(mutex);
-        return std::exchange(reports, {});
-    }
-};
 
 std::vector<std::string> phases(const std::vector<Progress>& reports) {
     std::vector<std::string> out;
@@ -127,23 +85,21 @@ int chunk_requests(const tarvex::testing::ServerLog& log) {
 
 class UpdateRun : public ::testing::Test {
 protected:
-    TempDir tmp;
+    TempFolder tmp;
     UpdateServer server = UpdateServer::start();
     fs::path uo = tmp.path / "Ultima Online";
     fs::path src = tmp.path / "patch";
     fs::path verdata_src = tmp.path / "verdata";
     fs::path cuo_src = tmp.path / "cuo";
     Launcher launcher;
-    Recorder recorder;
+    tarvex::testing::ProgressRecorder recorder;
     std::map<std::string, std::string> uo_before;
     std::string uo_art;
 
     void SetUp() override {
-        const char* required[] = {"anim.mul", "anim.idx", "animdata.mul", "cliloc.enu", "texmaps.mul",
-                                  "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
         std::uint64_t seed = 1;
-        for (const char* name : required) write_file(uo / name, random_bytes(1024, seed++));
-        uo_art = random_bytes(2621440, 100);  // several chunks
+        for (auto name : REQUIRED_UO_FILES) write_file(uo / name, random_bytes(1024, seed++));
+        uo_art = pseudo_random(2621440, 100);  // several chunks
         write_file(uo / "art.mul", uo_art);
         write_file(uo / "artidx.mul", random_bytes(10240, 101));
         write_file(uo / "ArtLegacyMUL.uop", random_bytes(5120, 102));
@@ -374,7 +330,7 @@ TEST_F(UpdateRun, FailureInTheMiddleOfTheRebuildKeepsEarlierFilesAndRecordsNoneO
     const ino_t config_inode = inode_of(launcher.paths.config_path());
 
     // Two files change; a chunk of the later one arrives damaged on every try.
-    const std::string patched = random_bytes(1000, 900);
+    const std::string patched = pseudo_random(1000, 900);
     write_file(src / "Data" / "patched.bin", patched);
     write_file(src / "tiledata.mul", random_bytes(307200, 901));
     const json manifest = publish({{"generated", "fixture-2"}});

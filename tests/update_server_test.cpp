@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tarvex::testing::write_text;
-
-std::string read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 std::string unzstd(const std::string& packed) {
     ZSTD_DCtx* d = ZSTD_createDCtx();
     std::string out;
@@ -49,12 +42,11 @@ std::string unzstd(const std::string& packed) {
     return out;
 }
 
-using TempDir = tarvex::testing::TempFolder;
 
 }  // namespace
 
 TEST(UpdateServerFixture, PublishesChunksCutWhereTheLauncherCuts) {
-    TempDir src;
+    TempFolder src;
     std::string mixed = splitmix_bytes(5 * 1024 * 1024 + 12345, 7);
     mixed.replace(1500000, 900000, std::string(900000, 'x'));  // a run that forces a max-size or masked cut
     const std::map<std::string, std::string> files{
@@ -63,7 +55,7 @@ TEST(UpdateServerFixture, PublishesChunksCutWhereTheLauncherCuts) {
         {"tiny.txt", "hello\n"},
         {"empty.bin", ""},
     };
-    for (const auto& [rel, bytes] : files) write_text(src.path / rel, bytes);
+    for (const auto& [rel, bytes] : files) write_file(src.path / rel, bytes);
 
     auto server = UpdateServer::start();
     const auto manifest = server.publish(src.path, {{"generated", "g-1"}});
@@ -85,7 +77,7 @@ TEST(UpdateServerFixture, PublishesChunksCutWhereTheLauncherCuts) {
             ASSERT_EQ(c["n"], n) << "at offset " << off;
             const std::string piece = data.substr(off, n);
             EXPECT_EQ(c["h"], sha256_hex(piece));
-            const std::string packed = read(server.root / chunk_path(c["h"].get<std::string>()));
+            const std::string packed = read_text(server.root / chunk_path(c["h"].get<std::string>()));
             EXPECT_EQ(c["z"], packed.size());
             EXPECT_EQ(unzstd(packed), piece);
             off += n;
@@ -94,7 +86,7 @@ TEST(UpdateServerFixture, PublishesChunksCutWhereTheLauncherCuts) {
     }
 
     const auto& art = manifest["classicuo"]["platforms"]["win-x64"];
-    const std::string zip = read(server.root / art["url"].get<std::string>());
+    const std::string zip = read_text(server.root / art["url"].get<std::string>());
     EXPECT_EQ(art["size"], zip.size());
     EXPECT_EQ(art["sha256"], sha256_hex(zip));
     EXPECT_TRUE(fs::exists(server.root / "live" / "manifest.json"));

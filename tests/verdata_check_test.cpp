@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempDir = tarvex::testing::TempFolder;
-
-void write_file(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
+using namespace tarvex::testing;
 
 void set_mtime(const fs::path& p, std::int64_t sec, long nsec = 0) {
     struct timespec times[2] = {{static_cast<time_t>(sec), nsec}, {static_cast<time_t>(sec), nsec}};
@@ -41,7 +39,7 @@ TEST(VerdataCheck, EmptyListIsFalseWithoutTouchingTheDisk) {
 }
 
 TEST(VerdataCheck, MatchesByNameSizeAndDigestAndCachesTheDigest) {
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "VerData.MUL", "verdata content");
     write_file(dir.path / "art.mul", "art");
     set_mtime(dir.path / "VerData.MUL", 1'700'000'000, 999'999'999);  // fraction dropped
@@ -57,7 +55,7 @@ TEST(VerdataCheck, MatchesByNameSizeAndDigestAndCachesTheDigest) {
 }
 
 TEST(VerdataCheck, FailingCases) {
-    TempDir dir;
+    TempFolder dir;
     write_file(dir.path / "verdata.mul", "12345");
     const std::string digest = sha256_hex(std::string_view("12345"));
     fs::create_directory(dir.path / "sub");
@@ -84,7 +82,7 @@ TEST(VerdataCheck, FailingCases) {
 }
 
 TEST(VerdataCheck, CacheHitSkipsReadingUntilTheFileChanges) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path file = dir.path / "verdata.mul";
     write_file(file, "original");
     set_mtime(file, 1'600'000'000, 100);
@@ -105,7 +103,7 @@ TEST(VerdataCheck, CacheHitSkipsReadingUntilTheFileChanges) {
 }
 
 TEST(VerdataCheck, CachedDigestInCapitalsAndTimesBefore1970) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path file = dir.path / "verdata.mul";
     write_file(file, "abc");
     set_mtime(file, -5000);

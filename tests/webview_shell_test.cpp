@@ -47,7 +47,7 @@ namespace tarvex {
 namespace {
 
 using json = nlohmann::json;
-using webview::EmbeddedAssets;
+using shell::EmbeddedAssets;
 
 // A test page: one script file, one inline script (which the policy must
 // stop), a drag region with a child.
@@ -96,7 +96,7 @@ struct StoredFile {
 
 struct ShellFixture : ::testing::Test {
     std::vector<StoredFile> files;  // the assets' bytes live here
-    webview::RunningShell shell;
+    shell::RunningShell shell;
     std::vector<CallRecord> kept;   // calls the fake hook answers later
 
     void SetUp() override {
@@ -106,20 +106,20 @@ struct ShellFixture : ::testing::Test {
     void TearDown() override {
         if (!shell.state) return;
         for (const char* label : {"main"})
-            if (auto* s = webview::find_surface(shell, label); s && s->window) platform::destroy_window(*s->window);
-        pump_until([&] { return webview::all_windows_closed(shell); }, 2000);
+            if (auto* s = shell::find_surface(shell, label); s && s->window) platform::destroy_window(*s->window);
+        pump_until([&] { return shell::all_windows_closed(shell); }, 2000);
     }
 
     EmbeddedAssets assets(const std::string& images = "") {
         std::string page = TEST_PAGE;
         page.replace(page.find("@IMAGES@"), 8, images);
-        files = {{"/index.html", webview::brotli_compress(page)},
-                 {"/page.js", webview::brotli_compress(PAGE_SCRIPT)},
-                 {"/child.js", webview::brotli_compress(CHILD_SCRIPT)}};
+        files = {{"/index.html", shell::brotli_compress(page)},
+                 {"/page.js", shell::brotli_compress(PAGE_SCRIPT)},
+                 {"/child.js", shell::brotli_compress(CHILD_SCRIPT)}};
         EmbeddedAssets a;
         for (const auto& f : files)
             a.files.push_back({f.key, {reinterpret_cast<const std::uint8_t*>(f.stored.data()), f.stored.size()}});
-        a.script_hashes = webview::shell_script_hashes();
+        a.script_hashes = shell::shell_script_hashes();
         a.page_hashes["/index.html"] = {};
         return a;
     }
@@ -159,10 +159,10 @@ struct ShellFixture : ::testing::Test {
     void start(const std::string& images = "") {
         auto ctx = build_app_context(assets(images));
         ASSERT_TRUE(ctx) << ctx.error().chain();
-        auto builder = webview::default_shell_builder();
-        webview::add_component(builder, webview::folder_dialog_component());
+        auto builder = shell::default_shell_builder();
+        shell::add_component(builder, shell::folder_dialog_component());
         builder.invoke = fake_hook();
-        auto running = webview::start_shell(std::move(builder), std::move(*ctx));
+        auto running = shell::start_shell(std::move(builder), std::move(*ctx));
         ASSERT_TRUE(running) << running.error().chain();
         shell = std::move(*running);
         ASSERT_TRUE(pump_until([&] { return view() != nullptr; }));
@@ -171,11 +171,11 @@ struct ShellFixture : ::testing::Test {
     }
 
     WebKitWebView* view() {
-        auto* s = webview::find_surface(shell, "main");
+        auto* s = shell::find_surface(shell, "main");
         return s && s->window ? WEBKIT_WEB_VIEW(platform::native_view(*s->window)) : nullptr;
     }
     GtkWindow* window() {
-        auto* s = webview::find_surface(shell, "main");
+        auto* s = shell::find_surface(shell, "main");
         return s && s->window ? GTK_WINDOW(platform::native_window(*s->window)) : nullptr;
     }
 
@@ -572,9 +572,9 @@ TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
 
 TEST_F(ShellFixture, ClosingTheWindowFromThePageClosesIt) {
     start();
-    EXPECT_FALSE(webview::all_windows_closed(shell));
+    EXPECT_FALSE(shell::all_windows_closed(shell));
     eval("window.tarvexShell.window.close()");
-    EXPECT_TRUE(pump_until([&] { return webview::all_windows_closed(shell); }));
+    EXPECT_TRUE(pump_until([&] { return shell::all_windows_closed(shell); }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "lib/config.hpp"
 #include "lib/launcher.hpp"
+#include "lib/uo_check.hpp"
 #include "main/app_state.hpp"
 #include "main/busy_guard.hpp"
 #include "main/commands.hpp"
@@ -17,6 +18,7 @@
 #include "support/command_shell.hpp"
 #include "support/fake_opener.hpp"
 #include "support/temp_folder.hpp"
+#include "support/temp_launcher.hpp"
 
 using namespace tarvex;
 using namespace tarvex::testing;
@@ -25,29 +27,21 @@ using json = nlohmann::json;
 
 namespace {
 
-const char* const REQUIRED[] = {"anim.mul",   "anim.idx",  "animdata.mul", "cliloc.enu", "texmaps.mul",
-                                "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
-
 void make_uo_dir(const fs::path& dir, int skip = 0) {
     fs::create_directories(dir);
-    for (int i = skip; i < 9; ++i) write_text(dir / REQUIRED[i], "data");
+    for (int i = skip; i < 9; ++i) write_file(dir / REQUIRED_UO_FILES[i], "data");
 }
 
-class WindowCommands : public ::testing::Test {
+class WindowCommands : public TempLauncherTest {
 protected:
-    TempFolder tmp{"tarvex-commands"};
-    CommandShell shell;
-    std::shared_ptr<AppState> state;
+    WindowCommands() : TempLauncherTest("tarvex-commands") {}
 
     void SetUp() override {
-        Launcher launcher;
-        launcher.paths.root = tmp.path / "data";
-        ASSERT_TRUE(launcher.paths.ensure_dirs().has_value());
-        // Nothing listens there: no test of this file reaches a server.
-        launcher.config.base_url = "http://127.0.0.1:9";
-        ASSERT_TRUE(save_config(launcher.config, launcher.paths.config_path()).has_value());
-        state = std::make_shared<AppState>(std::move(launcher));
-        shell.app->manage(state);
+        start_launcher([](Launcher& launcher) {
+            // Nothing listens there: no test of this file reaches a server.
+            launcher.config.base_url = "http://127.0.0.1:9";
+            ASSERT_TRUE(save_config(launcher.config, launcher.paths.config_path()).has_value());
+        });
     }
 
     fs::path config_path() const { return state->launcher.paths.config_path(); }
@@ -197,12 +191,12 @@ TEST_F(WindowCommands, StatusInspectsTheFolderAfreshAndPassesSettingsAsStored) {
 TEST_F(WindowCommands, SetUoDirAdoptsOnlyAPassingFolder) {
     const fs::path good = tmp.path / "good";
     make_uo_dir(good);
-    write_text(good / "verdata.mul", "v");
+    write_file(good / "verdata.mul", "v");
     const fs::path partial = tmp.path / "partial";
     make_uo_dir(partial, 2);  // anim.mul and anim.idx missing
     const fs::path few = tmp.path / "few";
     make_uo_dir(few, 5);
-    write_text(tmp.path / "file", "x");
+    write_file(tmp.path / "file", "x");
     const std::string before = read_text(config_path());
 
     struct Case {

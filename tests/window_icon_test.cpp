@@ -98,17 +98,13 @@ std::string expected_icon_report() {
 
 struct WindowIcon : ::testing::Test {
     Xvfb xvfb;
+    tarvex::testing::TempFolder tmp{"window-icon"};
     fs::path dir;
     void SetUp() override {
         if (!xvfb.start()) GTEST_SKIP() << "Xvfb is not available";
         setenv("DISPLAY", xvfb.display.c_str(), 1);
-        std::string tmpl = (fs::temp_directory_path() / "window-icon-XXXXXX").string();
-        dir = mkdtemp(tmpl.data());
+        dir = tmp.path;
         fs::create_directories(dir / "ClassicUO");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
     }
 };
 

@@ -15,12 +15,15 @@
 #include "lib/launcher.hpp"
 #include "lib/profile_lock.hpp"
 #include "lib/state.hpp"
+#include "lib/uo_check.hpp"
 #include "main/app_state.hpp"
 #include "main/progress_emitter.hpp"
 #include "sync/update_run.hpp"
 #include "support/command_shell.hpp"
 #include "support/fake_opener.hpp"
+#include "support/pseudo_random.hpp"
 #include "support/temp_folder.hpp"
+#include "support/temp_launcher.hpp"
 #include "support/update_server.hpp"
 
 using namespace tarvex;
@@ -31,41 +34,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* const REQUIRED[] = {"anim.mul",   "anim.idx",  "animdata.mul", "cliloc.enu", "texmaps.mul",
-                                "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul"};
-
-std::string random_bytes(std::size_t n, std::uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    std::string out(n, '\0');
-    for (char& c : out) c = static_cast<char>(rng());
-    return out;
-}
-
 const std::string BUSY = json_text("Zaten bir işlem sürüyor");
 
-class WindowJobs : public ::testing::Test {
+class WindowJobs : public TempLauncherTest {
 protected:
-    TempFolder tmp{"tarvex-jobs"};
+    WindowJobs() : TempLauncherTest("tarvex-jobs") {}
+
     UpdateServer server = UpdateServer::start();
-    CommandShell shell;
-    std::shared_ptr<AppState> state;
     fs::path uo = tmp.path / "uo";
     fs::path src = tmp.path / "patch";
 
     void SetUp() override {
         std::uint64_t seed = 1;
-        for (const char* name : REQUIRED) write_text(uo / name, random_bytes(512, seed++));
-        write_text(src / "art.mul", random_bytes(300000, 50));
-        write_text(src / "tiledata.mul", random_bytes(70000, 51));
-        write_text(src / "Data" / "extra.bin", random_bytes(1000, 52));
+        for (auto name : REQUIRED_UO_FILES) write_file(uo / name, random_bytes(512, seed++));
+        write_file(src / "art.mul", random_bytes(300000, 50));
+        write_file(src / "tiledata.mul", random_bytes(70000, 51));
+        write_file(src / "Data" / "extra.bin", random_bytes(1000, 52));
 
-        Launcher launcher;
-        launcher.paths.root = tmp.path / "data";
-        ASSERT_TRUE(launcher.paths.ensure_dirs().has_value());
-        launcher.config.uo_dir = uo.string();
-        launcher.config.base_url = server.base_url();
-        state = std::make_shared<AppState>(std::move(launcher));
-        shell.app->manage(state);
+        start_launcher([&](Launcher& launcher) {
+            launcher.config.uo_dir = uo.string();
+            launcher.config.base_url = server.base_url();
+        });
     }
 
     json publish(json options = json::object()) { return server.publish(src, std::move(options)); }
@@ -311,7 +300,7 @@ TEST_F(WindowJobs, RepairCountsTheDamagedFiles) {
         const fs::path p = state->launcher.paths.client_dir() / rel;
         std::string bytes = read_text(p);
         bytes[bytes.size() / 2] ^= 0x55;
-        write_text(p, bytes);
+        write_file(p, bytes);
     }
     const CallAnswer a = shell.run("repair");
     ASSERT_TRUE(a.ok) << a.json;
@@ -320,7 +309,7 @@ TEST_F(WindowJobs, RepairCountsTheDamagedFiles) {
 
     // A repair whose update run fails answers the error, not a count.
     server.fault("chunks/*", json::array({{{"status", 404}, {"times", -1}}}));
-    write_text(state->launcher.paths.client_dir() / "tiledata.mul", "broken");
+    write_file(state->launcher.paths.client_dir() / "tiledata.mul", "broken");
     const CallAnswer failed = shell.run("repair");
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(json::parse(failed.json).get<std::string>().starts_with("indirilemedi: ")) << failed.json;
@@ -457,7 +446,7 @@ TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
     ASSERT_EQ(shell.run("update").json, "null");
 
     // The same size, other bytes.
-    write_text(src / "art.mul", random_bytes(first.size(), 77));
+    write_file(src / "art.mul", random_bytes(first.size(), 77));
     publish();
     {
         Launcher other;
@@ -471,7 +460,7 @@ TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
     }
     ASSERT_NE(sha256_hex(read_text(state->launcher.paths.client_dir() / "art.mul")), sha256_hex(first));
 
-    write_text(src / "art.mul", first);
+    write_file(src / "art.mul", first);
     publish();
     const CallAnswer a = shell.run("update");
     ASSERT_TRUE(a.ok) << a.json;

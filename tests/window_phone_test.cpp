@@ -14,6 +14,7 @@
 #include "main/app_state.hpp"
 #include "support/command_shell.hpp"
 #include "support/temp_folder.hpp"
+#include "support/temp_launcher.hpp"
 
 using namespace tarvex;
 using namespace tarvex::testing;
@@ -49,23 +50,19 @@ bool stops_accepting(int port) {
     return false;
 }
 
-class WindowPhone : public ::testing::Test {
+class WindowPhone : public TempLauncherTest {
 protected:
-    TempFolder tmp{"tarvex-phone-cmd"};
-    CommandShell shell;
-    std::shared_ptr<AppState> state;
+    WindowPhone() : TempLauncherTest("tarvex-phone-cmd") {}
 
     void SetUp() override {
-        Launcher launcher;
-        launcher.paths.root = tmp.path / "data";
-        ASSERT_TRUE(launcher.paths.ensure_dirs().has_value());
-        write_text(launcher.paths.client_dir() / "art.mul", std::string(1000, 'a'));
-        write_text(launcher.paths.client_dir() / "Data" / "x.bin", std::string(24, 'x'));
-        state = std::make_shared<AppState>(std::move(launcher));
+        start_launcher([](Launcher& launcher) {
+            write_file(launcher.paths.client_dir() / "art.mul", std::string(1000, 'a'));
+            write_file(launcher.paths.client_dir() / "Data" / "x.bin", std::string(24, 'x'));
+        });
+        if (HasFatalFailure()) return;
         state->start_phone = [](const fs::path& dir) {
             return PhoneServer::start_at(dir, platform::IPV4_LOOPBACK, {platform::IPV4_LOOPBACK, {}});
         };
-        shell.app->manage(state);
     }
 
     void installed() { state->launcher.state.manifest_generated = "fixture-1"; }

@@ -11,15 +11,10 @@
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
-using tarvex::testing::write_zip;
-using tarvex::testing::ZipEntry;
+using namespace tarvex::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-using TempDir = tarvex::testing::TempFolder;
-
-using tarvex::testing::read_text;
 
 // Every path below `root`, relative, links not followed.
 std::set<std::string> tree(const fs::path& root) {
@@ -61,7 +56,7 @@ TEST(ZipEntryComponents, NameRules) {
 }
 
 TEST(ExtractZip, WritesNothingOutsideTheDestination) {
-    TempDir tmp;
+    TempFolder tmp;
     const fs::path dest = tmp.path / "root" / "ClassicUO";
     const fs::path outside = tmp.path / "root";
     fs::create_directories(dest);
@@ -108,7 +103,7 @@ TEST(ExtractZip, AnExistingLinkFailsTheInstallByName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir tmp;
+        TempFolder tmp;
         const fs::path dest = tmp.path / "ClassicUO";
         const fs::path elsewhere = tmp.path / "elsewhere";
         fs::create_directories(elsewhere);
@@ -127,7 +122,7 @@ TEST(ExtractZip, AnExistingLinkFailsTheInstallByName) {
     }
 
     // A hard link at an entry's name is replaced by a new file.
-    TempDir tmp;
+    TempFolder tmp;
     const fs::path dest = tmp.path / "ClassicUO";
     fs::create_directories(dest);
     std::ofstream(tmp.path / "player.mul") << "player's";
@@ -141,7 +136,7 @@ TEST(ExtractZip, AnExistingLinkFailsTheInstallByName) {
 
 // The destination itself may not be a link either.
 TEST(ExtractZip, ADestinationThatIsALinkIsRefused) {
-    TempDir tmp;
+    TempFolder tmp;
     fs::create_directories(tmp.path / "elsewhere");
     fs::create_directory_symlink(tmp.path / "elsewhere", tmp.path / "ClassicUO");
     const fs::path archive = tmp.path / "cuo.zip";
@@ -153,7 +148,7 @@ TEST(ExtractZip, ADestinationThatIsALinkIsRefused) {
 }
 
 TEST(ExtractZip, SkipsANameWithANulCharacter) {
-    TempDir tmp;
+    TempFolder tmp;
     const fs::path archive = tmp.path / "nul.zip";
     write_zip(archive, {{"aQQQb", "hidden"}, {"ok.txt", "fine"}});
     // Put the NUL into both the local and the central header's name.
@@ -167,7 +162,7 @@ TEST(ExtractZip, SkipsANameWithANulCharacter) {
 }
 
 TEST(ExtractZip, FoldersModesAndOverwrite) {
-    TempDir tmp;
+    TempFolder tmp;
     const fs::path dest = tmp.path / "ClassicUO";
     fs::create_directories(dest);
     {
@@ -198,7 +193,7 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
 }
 
 TEST(ExtractZip, DamagedArchivesFail) {
-    TempDir tmp;
+    TempFolder tmp;
     const fs::path dest = tmp.path / "out";
     EXPECT_FALSE(extract_zip(tmp.path / "missing.zip", dest).has_value());
     { std::ofstream(tmp.path / "junk.zip") << "this is not a zip archive at all"; }

@@ -1,6 +1,6 @@
 #pragma once
-// The configuration (app.json) and the capability (capabilities/main.json)
-// as compiled into the program.
+// The configuration (app.json, its version filled in from the project's) and
+// the capability (capabilities/main.json) as compiled into the program.
 #include <cstdint>
 #include <span>
 

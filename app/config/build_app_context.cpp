@@ -22,8 +22,9 @@ void take(const json& j, const char* key, T& out) {
     if (j.contains(key)) out = j.at(key).get<T>();
 }
 
-webview::WindowConfig window_from(const json& j) {
-    webview::WindowConfig w;
+// The JSON library's own faults still throw; the caller turns them into an error.
+Result<shell::WindowConfig> window_from(const json& j) {
+    shell::WindowConfig w;
     take(j, "label", w.label);
     take(j, "url", w.url);
     take(j, "title", w.title);
@@ -40,17 +41,17 @@ webview::WindowConfig window_from(const json& j) {
     take(j, "zoomHotkeys", w.zoom_hotkeys);
     if (j.contains("backgroundColor")) {
         auto c = j.at("backgroundColor").get<std::vector<int>>();
-        if (c.size() != 4) throw std::runtime_error("backgroundColor: dört bileşen olmalı");
+        if (c.size() != 4) return fail("backgroundColor: dört bileşen olmalı");
         for (int v : c)
-            if (v < 0 || v > 255) throw std::runtime_error("backgroundColor: 0-255 dışında");
-        w.background = webview::Rgba{static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+            if (v < 0 || v > 255) return fail("backgroundColor: 0-255 dışında");
+        w.background = shell::Rgba{static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
                                      static_cast<std::uint8_t>(c[2]), static_cast<std::uint8_t>(c[3])};
     }
     return w;
 }
 
-webview::WindowIcon window_icon() {
-    webview::WindowIcon icon;
+shell::WindowIcon window_icon() {
+    shell::WindowIcon icon;
     auto img = platform::decode_ico(SHARD_ICON_ICO, 32);
     if (!img) return icon;
     icon.width = static_cast<int>(img->width);
@@ -67,17 +68,21 @@ webview::WindowIcon window_icon() {
 
 }  // namespace
 
-Result<webview::AppConfig> parse_app_config(std::string_view text) {
+Result<shell::AppConfig> parse_app_config(std::string_view text) {
     try {
         const json j = json::parse(text);
-        webview::AppConfig c;
+        shell::AppConfig c;
         c.product_name = j.at("productName").get<std::string>();
         c.version_text = j.at("version").get<std::string>();
         auto v = SemVer::parse(c.version_text, SemVerRule::pre_release_leading_zeros);
         if (!v) return fail("sürüm okunamadı: " + c.version_text);
         c.version = *v;
         c.identifier = j.at("identifier").get<std::string>();
-        for (const auto& w : j.at("windows")) c.windows.push_back(window_from(w));
+        for (const auto& w : j.at("windows")) {
+            auto window = window_from(w);
+            if (!window) return fail("uygulama yapılandırması okunamadı", std::move(window.error()));
+            c.windows.push_back(std::move(*window));
+        }
         take(j.at("security"), "csp", c.security.csp);
         take(j, "frontendDist", c.frontend_dist);
         take(j, "withGlobalScriptInterface", c.global_script_interface);
@@ -97,10 +102,10 @@ Result<webview::AppConfig> parse_app_config(std::string_view text) {
     }
 }
 
-Result<webview::Capability> parse_capability(std::string_view text) {
+Result<shell::Capability> parse_capability(std::string_view text) {
     try {
         const json j = json::parse(text);
-        webview::Capability cap;
+        shell::Capability cap;
         cap.identifier = j.at("identifier").get<std::string>();
         cap.windows = j.at("windows").get<std::vector<std::string>>();
         const auto origin = j.value("origin", std::string("local"));
@@ -112,17 +117,14 @@ Result<webview::Capability> parse_capability(std::string_view text) {
     }
 }
 
-Result<webview::AppContext> build_app_context(webview::EmbeddedAssets assets) {
+Result<shell::AppContext> build_app_context(shell::EmbeddedAssets assets) {
     const json raw = json::parse(as_text(APP_CONFIG_JSON), nullptr, false);
-    auto config = parse_app_config(as_text(APP_CONFIG_JSON));
-    if (!config) return fail(config.error());
-    auto cap = parse_capability(as_text(MAIN_CAPABILITY_JSON));
-    if (!cap) return fail(cap.error());
-    auto acl = webview::resolve_capabilities({*cap});
-    if (!acl) return fail(acl.error());
+    auto config = TRY(parse_app_config(as_text(APP_CONFIG_JSON)));
+    auto cap = TRY(parse_capability(as_text(MAIN_CAPABILITY_JSON)));
+    auto acl = TRY(shell::resolve_capabilities({cap}));
 
-    webview::AppContext ctx;
-    ctx.config = std::move(*config);
+    shell::AppContext ctx;
+    ctx.config = std::move(config);
     try {
         const auto& p = raw.at("package");
         ctx.package.name = p.at("name").get<std::string>();
@@ -134,8 +136,8 @@ Result<webview::AppContext> build_app_context(webview::EmbeddedAssets assets) {
     ctx.package.version = ctx.config.version;
     ctx.assets = std::move(assets);
     ctx.icon = window_icon();
-    ctx.scripts = webview::shell_scripts();
-    ctx.acl = std::move(*acl);
+    ctx.scripts = shell::shell_scripts();
+    ctx.acl = std::move(acl);
     return ctx;
 }
 

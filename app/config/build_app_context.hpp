@@ -10,10 +10,10 @@
 namespace tarvex {
 
 // An error here means the compiled-in data is broken; start-up stops on it.
-Result<webview::AppContext> build_app_context(webview::EmbeddedAssets assets);
+Result<shell::AppContext> build_app_context(shell::EmbeddedAssets assets);
 
 // The pieces, for tests.
-Result<webview::AppConfig> parse_app_config(std::string_view text);
-Result<webview::Capability> parse_capability(std::string_view text);
+Result<shell::AppConfig> parse_app_config(std::string_view text);
+Result<shell::Capability> parse_capability(std::string_view text);
 
 }  // namespace tarvex

@@ -4,11 +4,11 @@
 
 namespace tarvex {
 
-webview::EmbeddedAssets ui_assets() {
-    webview::EmbeddedAssets assets;
+shell::EmbeddedAssets ui_assets() {
+    shell::EmbeddedAssets assets;
     auto files = ui_files();
     assets.files.assign(files.begin(), files.end());
-    assets.script_hashes = webview::shell_script_hashes();
+    assets.script_hashes = shell::shell_script_hashes();
     for (const auto& f : assets.files)
         if (f.key.ends_with(".html")) assets.page_hashes[std::string(f.key)] = {};
     return assets;

@@ -7,10 +7,10 @@
 namespace tarvex {
 
 // Generated at build time, in key order.
-std::span<const webview::EmbeddedAsset> ui_files();
+std::span<const shell::EmbeddedAsset> ui_files();
 
 // The files with the shell's script hashes and an empty inline-script list
 // for each HTML page (the pages have no inline scripts).
-webview::EmbeddedAssets ui_assets();
+shell::EmbeddedAssets ui_assets();
 
 }  // namespace tarvex

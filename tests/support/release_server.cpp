@@ -9,13 +9,10 @@ namespace tarvex::testing {
 
 namespace {
 
-void write_file(const std::filesystem::path& p, std::string_view bytes) {
+// The server reads routes.json on every request: never a half-written one.
+void replace_file(const std::filesystem::path& p, std::string_view bytes) {
     const auto temp = p.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    // The server reads routes.json on every request: never a half-written one.
+    write_file(temp, bytes);
     std::filesystem::rename(temp, p);
 }
 
@@ -42,11 +39,11 @@ std::string ReleaseServer::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(process.port) + std::string(path);
 }
 
-void ReleaseServer::put(const std::string& name, std::string_view bytes) { write_file(root / name, bytes); }
+void ReleaseServer::put(const std::string& name, std::string_view bytes) { replace_file(root / name, bytes); }
 
 void ReleaseServer::route(const std::string& path, nlohmann::json rule) {
     routes[path] = std::move(rule);
-    write_file(root / "routes.json", routes.dump());
+    replace_file(root / "routes.json", routes.dump());
 }
 
 void ReleaseServer::feed_text(std::string_view text, int status) {

@@ -46,7 +46,4 @@ struct ReleaseServer {
     std::vector<Request> requests() const;
 };
 
-// The release tests' name for a temporary folder.
-using TempDir = TempFolder;
-
 }  // namespace tarvex::testing

@@ -18,24 +18,21 @@ namespace {
 
 Status cli_status(Launcher& launcher) {
     // Fingerprints computed here stay in memory only: status saves nothing.
-    auto pending = pending_update(launcher);
-    if (!pending) return std::unexpected(pending.error());
-    const UpdatePlan& plan = pending->plan;
+    auto pending = TRY(pending_update(launcher));
+    const UpdatePlan& plan = pending.plan;
     console_out(fmt::format("\nyayın {} · {} dosya güncellenecek · {} inecek · {} yerelden\n",
-                            pending->manifest.generated, plan.files.size(), plan.download_bytes, plan.local_bytes));
+                            pending.manifest.generated, plan.files.size(), plan.download_bytes, plan.local_bytes));
     return {};
 }
 
 Status cli_repair(Launcher& launcher, const ProgressFn& progress) {
-    auto bad = repair(launcher, progress);
-    if (!bad) return std::unexpected(bad.error());
-    console_out(fmt::format("\n{} bozuk dosya\n", *bad));
+    auto bad = TRY(repair(launcher, progress));
+    console_out(fmt::format("\n{} bozuk dosya\n", bad));
     return {};
 }
 
 Status cli_update(Launcher& launcher, const ProgressFn& progress) {
-    auto synced = sync(launcher, progress);
-    if (!synced) return std::unexpected(synced.error());
+    TRY(sync(launcher, progress));
     return {};
 }
 
@@ -90,7 +87,5 @@ int cli_flow(const std::string& command) {
     console_out("\nTamam.\n");
     return 0;
 }
-
-int run_cli(const std::string& command) { return cli_flow(command); }
 
 }  // namespace tarvex

@@ -3,16 +3,13 @@
 // the standard streams, exit code 0 or 1.
 #include <string>
 
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 
-// Runs `cli_flow` to its end on the calling thread; the engine starts what
-// threads it needs itself.
-int run_cli(const std::string& command);
-
 // Loads the launcher context, prints the header, runs "play", "status",
-// "repair" or (any other word) "update", prints the result.
+// "repair" or (any other word) "update", prints the result. Runs to its end on
+// the calling thread; the engine starts what threads it needs itself.
 int cli_flow(const std::string& command);
 
 // "  [{:>3}%] {:<9} {}\n" on standard output; never fails.

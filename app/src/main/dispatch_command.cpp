@@ -1,4 +1,5 @@
-#include <array>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -59,7 +60,9 @@ struct Command {
     Handler run;
 };
 
-const std::array<Command, 17> COMMANDS = {{
+// Counted by the compiler: a row left out is a command the page cannot call,
+// never a row with no handler.
+constexpr Command COMMANDS[] = {
     {"status", false, [](CallRecord& c) { with_state(c, status_command); }},
     {"set_uo_dir", false, [](CallRecord& c) { with_text_and_state(c, "path", set_uo_dir_command); }},
     {"set_account", false, [](CallRecord& c) { with_text_and_state(c, "name", set_account_command); }},
@@ -88,7 +91,17 @@ const std::array<Command, 17> COMMANDS = {{
      }},
     {"launcher_update_check", false, [](CallRecord& c) { launcher_update_check_command(std::move(c)); }},
     {"launcher_update_apply", false, [](CallRecord& c) { launcher_update_apply_command(std::move(c)); }},
-}};
+};
+
+constexpr bool every_row_complete() {
+    for (std::size_t i = 0; i < std::size(COMMANDS); ++i) {
+        if (COMMANDS[i].name.empty() || COMMANDS[i].run == nullptr) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (COMMANDS[j].name == COMMANDS[i].name) return false;
+    }
+    return true;
+}
+static_assert(every_row_complete(), "every command has a name of its own and a handler");
 
 }  // namespace
 

@@ -58,25 +58,21 @@ Result<std::string> run_job(AppState& state, const AppHandle& app,
 
 Result<std::string> update_command(AppState& state, const AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
-        auto run = sync(launcher, progress);
-        if (!run) return fail(std::move(run.error()));
+        TRY(sync(launcher, progress));
         return std::string("null");
     });
 }
 
 Result<std::string> play_command(AppState& state, const AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
-        auto played = play(launcher, progress);
-        if (!played) return fail(std::move(played.error()));
+        TRY(play(launcher, progress));
         return std::string("null");
     });
 }
 
 Result<std::string> repair_command(AppState& state, const AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
-        auto bad = repair(launcher, progress);
-        if (!bad) return fail(std::move(bad.error()));
-        return std::to_string(*bad);
+        return std::to_string(TRY(repair(launcher, progress)));
     });
 }
 

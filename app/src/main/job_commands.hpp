@@ -9,7 +9,7 @@
 
 #include "base/error.hpp"
 #include "main/app_state.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 

@@ -1,11 +1,11 @@
 #include "main/launcher_main.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "main/cli.hpp"
 #include "main/window.hpp"
+#include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 
 namespace tarvex {
@@ -21,13 +21,11 @@ std::optional<std::string> cli_command(const std::vector<std::string>& args) {
 
 void launcher_main(int argc, char** argv) {
     platform::hold_standard_streams();
-    // A reader that closes our pipe must not end the process: the write
-    // just fails and the command goes on to its exit code.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignore_broken_pipes();
 
     const std::vector<std::string> args(argv, argv + argc);
     if (auto command = cli_command(args)) {
-        const int code = run_cli(*command);
+        const int code = cli_flow(*command);
         std::fflush(stdout);
         std::fflush(stderr);
         // Quick exit: the window-icon and reaper threads of a started game

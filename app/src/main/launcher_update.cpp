@@ -12,11 +12,11 @@ namespace tarvex {
 
 namespace {
 
-Result<platform::Updater> obtain(const AppHandle& app) {
+Result<updater::Updater> obtain(const AppHandle& app) {
     if (!app) return fail("the self-update component is not available");
-    const auto component = app->managed<platform::SelfUpdateComponent>();
+    const auto component = app->managed<updater::SelfUpdateComponent>();
     if (!component) return fail("the self-update component is not configured");
-    return platform::obtain_updater(*component);
+    return updater::obtain_updater(*component);
 }
 
 // A refused or failed event changes nothing of the download.
@@ -50,26 +50,20 @@ std::string update_info_json(const UpdateInfo& info) {
 }
 
 Result<std::string> launcher_update_check(const AppHandle& app) {
-    auto updater = obtain(app);
-    if (!updater) return fail(updater.error());
-    auto release = platform::check_for_update(*updater);
-    if (!release) {
-        // A feed without this platform is no update, not a fault, for the check.
-        if (release.error().platform_missing) return std::string("null");
-        return fail(release.error().error);
-    }
-    if (!*release) return std::string("null");
-    return update_info_json({(*release)->version.to_string(), (*release)->notes});
+    auto updater = TRY(obtain(app));
+    auto offer = TRY(updater::check_for_update(updater));
+    // A feed without this platform is no update, not a fault, for the check.
+    if (!offer.release) return std::string("null");
+    return update_info_json({offer.release->version.to_string(), offer.release->notes});
 }
 
 std::optional<Result<std::string>> launcher_update_apply(const AppHandle& app) {
-    auto updater = obtain(app);
-    if (!updater) return fail(updater.error());
+    auto updater = TRY(obtain(app));
     // What the feed says now decides, never an earlier check.
-    auto checked = platform::check_for_update(*updater);
-    if (!checked) return fail(checked.error().error);
-    if (!*checked) return std::string("null");
-    const platform::Release release = std::move(**checked);
+    auto checked = TRY(updater::check_for_update(updater));
+    if (checked.platform_missing) return fail(std::move(*checked.platform_missing));
+    if (!checked.release) return std::string("null");
+    const updater::Release release = std::move(*checked.release);
 
     std::uint64_t received = 0;
     const AppHandle piece_app = app;
@@ -82,10 +76,9 @@ std::optional<Result<std::string>> launcher_update_apply(const AppHandle& app) {
 
     // Verified before anything is written: the download returns content only
     // when its signature holds under the configured key.
-    auto verified = platform::download_release(*updater, release, on_piece, on_finish);
-    if (!verified) return fail(verified.error());
-    if (auto ok = platform::install_release(*updater, release, std::move(*verified)); !ok) return fail(ok.error());
-    if (auto ok = platform::restart_app(*updater, *app); !ok) return fail(ok.error());
+    auto verified = TRY(updater::download_release(updater, release, on_piece, on_finish));
+    TRY(updater::install_release(updater, release, std::move(verified)));
+    TRY(updater::restart_app(updater, *app));
     return std::nullopt;
 }
 

@@ -10,8 +10,7 @@ namespace {
 
 // The target is one argument vector element: no shell, no quoting to get wrong.
 Status open_with_system(const std::string& target) {
-    auto started = platform::spawn_program(SYSTEM_OPENER, {target});
-    if (!started) return fail(std::move(started.error()));
+    TRY(platform::spawn_program(SYSTEM_OPENER, {target}));
     return {};
 }
 
@@ -24,17 +23,15 @@ Status open_external(const std::string& url) {
 }
 
 Result<std::string> open_profile_command(AppState& state) {
-    Status opened;
     {
         std::lock_guard lock(state.launcher_lock);
-        opened = open_with_system(state.launcher.paths.root.string());
+        TRY(open_with_system(state.launcher.paths.root.string()));
     }
-    if (!opened) return fail(std::move(opened.error()));
     return std::string("null");
 }
 
 Result<std::string> disari_ac_command(const std::string& url) {
-    if (auto opened = open_external(url); !opened) return fail(std::move(opened.error()));
+    TRY(open_external(url));
     return std::string("null");
 }
 

@@ -31,14 +31,13 @@ Result<std::string> phone_start_command(AppState& state) {
         if (state.launcher.state.manifest_generated.empty()) return fail("not_ready");
         client_dir = state.launcher.paths.client_dir();
     }
-    auto server = state.start_phone(client_dir);
-    if (!server) return fail(std::move(server.error()));
-    std::string reply = phone_start_json(*server);
+    auto server = TRY(state.start_phone(client_dir));
+    std::string reply = phone_start_json(server);
 
     std::optional<PhoneServer> old;
     {
         std::lock_guard lock(state.phone_lock);
-        old = std::exchange(state.phone, std::move(*server));
+        old = std::exchange(state.phone, std::move(server));
     }
     // The replaced server stops here, outside the lock.
     old.reset();

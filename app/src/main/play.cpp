@@ -8,16 +8,13 @@
 namespace tarvex {
 
 Status play(Launcher& launcher, const ProgressFn& progress) {
-    auto run = sync(launcher, progress);
-    if (!run) return fail(std::move(run.error()));
+    auto run = TRY(sync(launcher, progress));
     const Paths& paths = launcher.paths;
     // The launcher's own copy of the data, never the player's folder.
-    auto settings = write_cuo_settings(paths.classicuo_dir(), paths.client_dir(), run->manifest,
-                                       launcher.config.account, launcher.config.shard_host);
-    if (!settings) return fail(std::move(settings.error()));
+    TRY(write_cuo_settings(paths.classicuo_dir(), paths.client_dir(), run.manifest, launcher.config.account,
+                           launcher.config.shard_host));
     // The game keeps no handle of ours and is never waited for.
-    auto game = start_classicuo(run->exe, paths.classicuo_dir(), paths.logs_dir());
-    if (!game) return fail(std::move(game.error()));
+    TRY(start_classicuo(run.exe, paths.classicuo_dir(), paths.logs_dir()));
     return {};
 }
 

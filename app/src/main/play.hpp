@@ -3,7 +3,7 @@
 // ClassicUO's settings, then the game, which gets the shard icon and is never
 // waited for. A failed step ends the flow and the later ones do not run.
 #include "base/error.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 

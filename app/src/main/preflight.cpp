@@ -7,10 +7,9 @@
 namespace tarvex {
 
 Result<PreflightReply> preflight(Launcher& launcher) {
-    auto pending = pending_update(launcher);
-    if (!pending) return fail(std::move(pending.error()));
-    const Manifest& manifest = pending->manifest;
-    const UpdatePlan& plan = pending->plan;
+    auto pending = TRY(pending_update(launcher));
+    const Manifest& manifest = pending.manifest;
+    const UpdatePlan& plan = pending.plan;
 
     PreflightReply r;
     if (auto artifact = pick_artifact(manifest)) {
@@ -94,12 +93,11 @@ std::string preflight_json(const PreflightReply& r) {
 }
 
 Result<std::string> preflight_command(AppState& state) {
-    Result<PreflightReply> reply = [&] {
+    const PreflightReply reply = TRY([&] {
         std::lock_guard lock(state.launcher_lock);
         return preflight(state.launcher);
-    }();
-    if (!reply) return fail(std::move(reply.error()));
-    return preflight_json(*reply);
+    }());
+    return preflight_json(reply);
 }
 
 }  // namespace tarvex

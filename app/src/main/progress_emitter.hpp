@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/shell_app.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 

@@ -18,9 +18,8 @@ Result<std::string> status_command(AppState& state) {
 
 Result<std::string> set_uo_dir_command(AppState& state, const std::string& path) {
     std::lock_guard lock(state.launcher_lock);
-    auto check = state.launcher.set_uo_dir(std::filesystem::path(path));
-    if (!check) return fail(std::move(check.error()));
-    return uo_dir_reply_json(uo_dir_reply(*check));
+    auto check = TRY(state.launcher.set_uo_dir(std::filesystem::path(path)));
+    return uo_dir_reply_json(uo_dir_reply(check));
 }
 
 Result<std::string> set_account_command(AppState& state, const std::string& name) {
@@ -28,7 +27,7 @@ Result<std::string> set_account_command(AppState& state, const std::string& name
     std::lock_guard lock(state.launcher_lock);
     Config& config = state.launcher.config;
     config.account = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
-    if (auto saved = save_config(config, state.launcher.paths.config_path()); !saved) return fail(saved.error());
+    TRY(save_config(config, state.launcher.paths.config_path()));
     return std::string("null");
 }
 
@@ -37,7 +36,7 @@ Result<std::string> set_dil_command(AppState& state, const std::string& dil) {
     std::lock_guard lock(state.launcher_lock);
     Config& config = state.launcher.config;
     config.dil = value;
-    if (auto saved = save_config(config, state.launcher.paths.config_path()); !saved) return fail(saved.error());
+    TRY(save_config(config, state.launcher.paths.config_path()));
     return std::string("null");
 }
 

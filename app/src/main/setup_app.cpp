@@ -4,9 +4,8 @@
 namespace tarvex {
 
 Status setup_app(AppHandle app) {
-    auto launcher = Launcher::load();
-    if (!launcher) return fail(std::move(launcher.error()));
-    app->manage(std::make_shared<AppState>(std::move(*launcher)));
+    auto launcher = TRY(Launcher::load());
+    app->manage(std::make_shared<AppState>(std::move(launcher)));
     return {};
 }
 

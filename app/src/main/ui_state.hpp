@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "base/version.hpp"
 #include "lib/launcher.hpp"
 
 namespace tarvex {
 
-inline constexpr const char* APP_VERSION = "0.3.16";
+inline constexpr const char* APP_VERSION = TARVEX_VERSION;
 inline constexpr const char* NO_UO_DIR_SUMMARY = "Ultima Online Classic Client klasörü seçilmedi";
 
 struct UiState {

@@ -28,8 +28,8 @@ constexpr std::size_t CONTEXT_STACK = 8u * 1024u * 1024u;
 }
 
 struct ContextJob {
-    webview::EmbeddedAssets assets;
-    std::optional<Result<webview::AppContext>> result;
+    shell::EmbeddedAssets assets;
+    std::optional<Result<shell::AppContext>> result;
 };
 
 void* build_context(void* data) {
@@ -47,9 +47,9 @@ void* build_context(void* data) {
 }  // namespace
 
 void run_window(const std::vector<std::string>&) {
-    auto builder = webview::default_shell_builder();
-    webview::add_component(builder, webview::folder_dialog_component());
-    webview::add_component(builder, platform::self_update_shell_component());
+    auto builder = shell::default_shell_builder();
+    shell::add_component(builder, shell::folder_dialog_component());
+    shell::add_component(builder, updater::self_update_shell_component());
     builder.setup = [](const AppHandle& app) { return setup_app(app); };
     builder.invoke = dispatch_command;
 
@@ -70,7 +70,7 @@ void run_window(const std::vector<std::string>&) {
         stop("the generated application context failed during its creation" +
              (job.result ? ": " + job.result->error().message : std::string()));
 
-    const Error err = webview::run_shell(std::move(builder), std::move(**job.result));
+    const Error err = shell::run_shell(std::move(builder), std::move(**job.result));
     stop("launcher başlatılamadı: " + err.chain());
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvex::json {
@@ -110,12 +111,8 @@ Result<std::uint16_t> Reader::hex_escape() {
     }
     std::uint16_t n = 0;
     for (int k = 0; k < 4; ++k) {
-        const auto c = static_cast<unsigned char>(in_[pos_++]);
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::unexpected(error("invalid escape"));
+        const int d = hex_digit_value(in_[pos_++]);
+        if (d < 0) return std::unexpected(error("invalid escape"));
         n = static_cast<std::uint16_t>((n << 4) | d);
     }
     return n;
@@ -136,25 +133,23 @@ Status Reader::parse_escape(std::string* out) {
         case 'r': plain = '\r'; break;
         case 't': plain = '\t'; break;
         case 'u': {
-            auto n1 = hex_escape();
-            if (!n1) return std::unexpected(std::move(n1.error()));
+            auto n1 = TRY(hex_escape());
             if (out == nullptr) return {};
-            if (*n1 >= 0xDC00 && *n1 <= 0xDFFF)
+            if (n1 >= 0xDC00 && n1 <= 0xDFFF)
                 return std::unexpected(error("lone leading surrogate in hex escape"));
-            if (*n1 < 0xD800 || *n1 > 0xDBFF) {
-                push_utf8(*out, *n1);
+            if (n1 < 0xD800 || n1 > 0xDBFF) {
+                push_utf8(*out, n1);
                 return {};
             }
             if (pos_ >= in_.size()) return std::unexpected(error("EOF while parsing a string"));
             if (in_[pos_++] != '\\') return std::unexpected(error("unexpected end of hex escape"));
             if (pos_ >= in_.size()) return std::unexpected(error("EOF while parsing a string"));
             if (in_[pos_++] != 'u') return std::unexpected(error("unexpected end of hex escape"));
-            auto n2 = hex_escape();
-            if (!n2) return std::unexpected(std::move(n2.error()));
-            if (*n2 < 0xDC00 || *n2 > 0xDFFF)
+            auto n2 = TRY(hex_escape());
+            if (n2 < 0xDC00 || n2 > 0xDFFF)
                 return std::unexpected(error("lone leading surrogate in hex escape"));
-            push_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(*n1 - 0xD800) << 10) |
-                                       static_cast<std::uint32_t>(*n2 - 0xDC00)));
+            push_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) |
+                                       static_cast<std::uint32_t>(n2 - 0xDC00)));
             return {};
         }
         default:
@@ -179,7 +174,7 @@ Status Reader::parse_string(std::string* out, bool validate_utf8) {
         const auto c = static_cast<unsigned char>(in_[pos_++]);
         if (c == '"') break;
         if (c == '\\') {
-            if (auto s = parse_escape(out); !s) return s;
+            TRY(parse_escape(out));
             continue;
         }
         return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
@@ -335,7 +330,7 @@ Result<bool> Reader::take_null() {
     auto c = peek_ws();
     if (!c || *c != 'n') return false;
     ++pos_;
-    if (auto s = parse_ident("ull"); !s) return std::unexpected(std::move(s.error()));
+    TRY(parse_ident("ull"));
     return true;
 }
 
@@ -355,42 +350,40 @@ Status Reader::read_unsigned(std::uint64_t& out, std::uint64_t max, const char* 
     auto c = peek_ws();
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     if (*c != '-' && !is_digit(*c)) return std::unexpected(invalid_type(kind));
-    auto n = parse_number();
-    if (!n) return std::unexpected(std::move(n.error()));
-    switch (n->kind) {
+    auto n = TRY(parse_number());
+    switch (n.kind) {
         case Number::U64:
-            if (n->u > max)
-                return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected {}", n->u, kind)));
-            out = n->u;
+            if (n.u > max)
+                return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected {}", n.u, kind)));
+            out = n.u;
             return {};
         case Number::I64:
-            return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected {}", n->i, kind)));
+            return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected {}", n.i, kind)));
         case Number::F64:
             break;
     }
     return std::unexpected(
-        error(fmt::format("invalid type: floating point `{}`, expected {}", float_text(n->f), kind)));
+        error(fmt::format("invalid type: floating point `{}`, expected {}", float_text(n.f), kind)));
 }
 
 Status Reader::read_int64(std::int64_t& out) {
     auto c = peek_ws();
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     if (*c != '-' && !is_digit(*c)) return std::unexpected(invalid_type("i64"));
-    auto n = parse_number();
-    if (!n) return std::unexpected(std::move(n.error()));
-    switch (n->kind) {
+    auto n = TRY(parse_number());
+    switch (n.kind) {
         case Number::U64:
-            if (n->u > static_cast<std::uint64_t>(INT64_MAX))
-                return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected i64", n->u)));
-            out = static_cast<std::int64_t>(n->u);
+            if (n.u > static_cast<std::uint64_t>(INT64_MAX))
+                return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected i64", n.u)));
+            out = static_cast<std::int64_t>(n.u);
             return {};
         case Number::I64:
-            out = n->i;
+            out = n.i;
             return {};
         case Number::F64:
             break;
     }
-    return std::unexpected(error(fmt::format("invalid type: floating point `{}`, expected i64", float_text(n->f))));
+    return std::unexpected(error(fmt::format("invalid type: floating point `{}`, expected i64", float_text(n.f))));
 }
 
 Status Reader::read_bool(bool& out) {
@@ -398,7 +391,7 @@ Status Reader::read_bool(bool& out) {
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     if (*c == 't' || *c == 'f') {
         ++pos_;
-        if (auto s = parse_ident(*c == 't' ? "rue" : "alse"); !s) return s;
+        TRY(parse_ident(*c == 't' ? "rue" : "alse"));
         out = *c == 't';
         return {};
     }
@@ -468,15 +461,14 @@ Status Reader::read_seq(FunctionRef<Status()> element) {
     auto c = peek_ws();
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     if (*c != '[') return std::unexpected(invalid_type("a sequence"));
-    if (auto s = enter(); !s) return s;
+    TRY(enter());
     Nest nest{depth_left_};
     ++pos_;
     bool first = true;
     for (;;) {
-        auto more = next_element(first);
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        if (auto s = element(); !s) return s;
+        auto more = TRY(next_element(first));
+        if (!more) break;
+        TRY(element());
     }
     ++pos_;
     return {};
@@ -486,18 +478,17 @@ Status Reader::read_map(FunctionRef<Status(std::string&&)> entry) {
     auto c = peek_ws();
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     if (*c != '{') return std::unexpected(invalid_type("a map"));
-    if (auto s = enter(); !s) return s;
+    TRY(enter());
     Nest nest{depth_left_};
     ++pos_;
     bool first = true;
     std::string key;
     for (;;) {
-        auto more = next_key(first);
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        if (auto s = parse_string(&key, true); !s) return s;
-        if (auto s = colon(); !s) return s;
-        if (auto s = entry(std::move(key)); !s) return s;
+        auto more = TRY(next_key(first));
+        if (!more) break;
+        TRY(parse_string(&key, true));
+        TRY(colon());
+        TRY(entry(std::move(key)));
     }
     ++pos_;
     return {};
@@ -511,43 +502,41 @@ Status Reader::read_record(const RecordSpec& spec, FunctionRef<Status(std::size_
     auto c = peek_ws();
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     if (*c == '[') {
-        if (auto s = enter(); !s) return s;
+        TRY(enter());
         Nest nest{depth_left_};
         ++pos_;
         bool first = true;
         for (std::size_t i = 0; i < count; ++i) {
-            auto more = next_element(first);
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) {
+            auto more = TRY(next_element(first));
+            if (!more) {
                 if (i < required)
                     return std::unexpected(error(fmt::format(
                         "invalid length {}, expected struct {} with {} elements", i, spec.name, count)));
                 break;
             }
-            if (auto s = field(i); !s) return s;
+            TRY(field(i));
         }
         return end_seq();
     }
     if (*c == '{') {
-        if (auto s = enter(); !s) return s;
+        TRY(enter());
         Nest nest{depth_left_};
         ++pos_;
         std::uint64_t seen = 0;
         bool first = true;
         std::string key;
         for (;;) {
-            auto more = next_key(first);
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-            if (auto s = parse_string(&key, true); !s) return s;
+            auto more = TRY(next_key(first));
+            if (!more) break;
+            TRY(parse_string(&key, true));
             std::size_t i = 0;
             while (i < count && spec.fields[i].name != key) ++i;
             if (i < count && (seen & (std::uint64_t{1} << i)))
                 return std::unexpected(error(fmt::format("duplicate field `{}`", spec.fields[i].name)));
-            if (auto s = colon(); !s) return s;
+            TRY(colon());
             if (i < count) {
                 seen |= std::uint64_t{1} << i;
-                if (auto s = field(i); !s) return s;
+                TRY(field(i));
             } else if (auto s = skip_value(); !s) {
                 return s;
             }
@@ -566,16 +555,15 @@ Status Reader::read_tuple(std::size_t n, FunctionRef<Status(std::size_t)> elemen
     auto c = peek_ws();
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     if (*c != '[') return std::unexpected(invalid_type(fmt::format("a tuple of size {}", n)));
-    if (auto s = enter(); !s) return s;
+    TRY(enter());
     Nest nest{depth_left_};
     ++pos_;
     bool first = true;
     for (std::size_t i = 0; i < n; ++i) {
-        auto more = next_element(first);
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more)
+        auto more = TRY(next_element(first));
+        if (!more)
             return std::unexpected(error(fmt::format("invalid length {}, expected a tuple of size {}", i, n)));
-        if (auto s = element(i); !s) return s;
+        TRY(element(i));
     }
     return end_seq();
 }
@@ -590,17 +578,16 @@ Status Reader::skip_value() {
         case '"': ++pos_; return parse_string(nullptr, false);
         case '[': return read_seq([this] { return skip_value(); });
         case '{': {
-            if (auto s = enter(); !s) return s;
+            TRY(enter());
             Nest nest{depth_left_};
             ++pos_;
             bool first = true;
             for (;;) {
-                auto more = next_key(first);
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                if (auto s = parse_string(nullptr, false); !s) return s;
-                if (auto s = colon(); !s) return s;
-                if (auto s = skip_value(); !s) return s;
+                auto more = TRY(next_key(first));
+                if (!more) break;
+                TRY(parse_string(nullptr, false));
+                TRY(colon());
+                TRY(skip_value());
             }
             ++pos_;
             return {};

@@ -100,14 +100,13 @@ public:
     // by `read` into a value-initialised T.
     template <class T, class F>
     Status read_optional(std::optional<T>& out, F&& read) {
-        auto null = take_null();
-        if (!null) return std::unexpected(std::move(null.error()));
-        if (*null) {
+        auto null = TRY(take_null());
+        if (null) {
             out.reset();
             return {};
         }
         T v{};
-        if (auto s = read(v); !s) return s;
+        TRY(read(v));
         out = std::move(v);
         return {};
     }
@@ -162,7 +161,6 @@ private:
     Status colon();
     Status end_seq();
     Status enter();
-    void leave() { ++depth_left_; }
 
     std::string_view in_;
     std::size_t pos_ = 0;

@@ -1,7 +1,6 @@
 #include "launch/game_start.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
 #include <system_error>
@@ -9,6 +8,7 @@
 
 #include "launch/shard_icon.hpp"
 #include "launch/window_icon.hpp"
+#include "platform/env.hpp"
 #include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
 #include "platform/path_text.hpp"
@@ -40,9 +40,9 @@ bool is_windows_program(const fs::path& exe) {
 
 std::optional<GameLoader> game_loader(const fs::path& exe) {
     if (!is_windows_program(exe)) return std::nullopt;
-    const char* named = std::getenv("WINE");
+    const auto named = platform::env_raw("WINE");
     GameLoader loader;
-    loader.name = named && *named ? named : "wine";
+    loader.name = named && !named->empty() ? *named : "wine";
     if (auto found = platform::find_program(loader.name)) loader.path = *found;
     return loader;
 }

@@ -1,5 +1,6 @@
 #include "lib/config.hpp"
 
+#include "lib/json_file.hpp"
 #include "platform/whole_file.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
@@ -19,9 +20,8 @@ Result<Config> Config::from_json(std::string_view bytes) {
     Config c;
     std::optional<std::string>* fields[] = {&c.uo_dir,  &c.account,    &c.base_url,
                                             &c.channel, &c.shard_host, &c.dil};
-    auto s = r.read_record(kSpec, [&](std::size_t i) { return r.read_optional_string(*fields[i]); });
-    if (s) s = r.finish();
-    if (!s) return std::unexpected(std::move(s.error()));
+    TRY(r.read_record(kSpec, [&](std::size_t i) { return r.read_optional_string(*fields[i]); }));
+    TRY(r.finish());
     return c;
 }
 
@@ -52,12 +52,12 @@ Result<Config> load_config_keeping_bad(const std::filesystem::path& path) {
     bad += ".bad";
     std::filesystem::path bad_tmp = bad;
     bad_tmp += ".tmp";
-    if (auto s = replace_file_via(bad, bad_tmp, *bytes); !s) return std::unexpected(std::move(s.error()));
+    TRY(replace_file_via(bad, bad_tmp, *bytes));
     return Config{};
 }
 
 Status save_config(const Config& config, const std::filesystem::path& path) {
-    return replace_file(path, config.to_json());
+    return replace_json_file(path, config.to_json());
 }
 
 }  // namespace tarvex

@@ -16,22 +16,20 @@ std::optional<std::string> env_override(const char* name) {
 }  // namespace
 
 Result<Launcher> Launcher::load() {
-    auto paths = Paths::new_();
-    if (!paths) return std::unexpected(std::move(paths.error()));
-    if (auto s = paths->ensure_dirs(); !s) return std::unexpected(std::move(s.error()));
+    auto paths = TRY(Paths::new_());
+    TRY(paths.ensure_dirs());
 
-    auto config = load_config_keeping_bad(paths->config_path());
-    if (!config) return std::unexpected(std::move(config.error()));
-    config->shard_host = env_override("TARVEX_SUNUCU");
-    config->channel = env_override("TARVEX_KANAL");
-    if (auto s = save_config(*config, paths->config_path()); !s) return std::unexpected(std::move(s.error()));
+    auto config = TRY(load_config_keeping_bad(paths.config_path()));
+    config.shard_host = env_override("TARVEX_SUNUCU");
+    config.channel = env_override("TARVEX_KANAL");
+    TRY(save_config(config, paths.config_path()));
 
-    State state = load_state(paths->state_path());
-    return Launcher{std::move(*paths), std::move(state), std::move(*config)};
+    State state = load_state(paths.state_path());
+    return Launcher{std::move(paths), std::move(state), std::move(config)};
 }
 
 Status Launcher::save() const {
-    if (auto s = save_config(config, paths.config_path()); !s) return s;
+    TRY(save_config(config, paths.config_path()));
     return save_state(state, paths.state_path());
 }
 

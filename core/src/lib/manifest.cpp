@@ -64,7 +64,7 @@ Status read_classicuo(Reader& r, ClassicUo& out) {
         out.platforms.clear();
         return r.read_map([&](std::string&& key) -> Status {
             Artifact a;
-            if (auto s = read_artifact(r, a); !s) return s;
+            TRY(read_artifact(r, a));
             out.platforms.insert_or_assign(std::move(key), std::move(a));  // a repeated key replaces
             return {};
         });
@@ -153,8 +153,8 @@ Status read_manifest(Reader& r, Manifest& out) {
 Result<Manifest> Manifest::from_json(std::string_view bytes) {
     Reader r(bytes);
     Manifest m;
-    if (auto s = read_manifest(r, m); !s) return std::unexpected(std::move(s.error()));
-    if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
+    TRY(read_manifest(r, m));
+    TRY(r.finish());
     return m;
 }
 

@@ -47,7 +47,7 @@ Status Paths::check_own_dirs() const {
 
 Status Paths::ensure_dirs() const {
     // Checked before anything is made, so a refused start writes nothing.
-    if (auto own = check_own_dirs(); !own) return own;
+    TRY(check_own_dirs());
     for (const fs::path& dir : {root, root / "client", root / "ClassicUO", root / "cache", root / "logs"}) {
         std::error_code ec;
         fs::create_directories(dir, ec);

@@ -1,5 +1,6 @@
 #include "lib/state.hpp"
 
+#include "lib/json_file.hpp"
 #include "platform/whole_file.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
@@ -17,7 +18,7 @@ Status read_files(json::Reader& r, std::map<std::string, std::string>& out) {
     out.clear();
     return r.read_map([&](std::string&& key) -> Status {
         std::string value;
-        if (auto s = r.read_string(value); !s) return s;
+        TRY(r.read_string(value));
         out.insert_or_assign(std::move(key), std::move(value));  // the last of a repeated key wins
         return {};
     });
@@ -27,14 +28,13 @@ Status read_fp_cache(json::Reader& r, std::map<std::string, FpCacheEntry>& out) 
     out.clear();
     return r.read_map([&](std::string&& key) -> Status {
         FpCacheEntry e;
-        auto s = r.read_tuple(3, [&](std::size_t i) -> Status {
+        TRY(r.read_tuple(3, [&](std::size_t i) -> Status {
             switch (i) {
                 case 0: return r.read_uint(e.size);
                 case 1: return r.read_int64(e.mtime);
                 default: return r.read_string(e.sha256);
             }
-        });
-        if (!s) return s;
+        }));
         out.insert_or_assign(std::move(key), std::move(e));
         return {};
     });
@@ -45,7 +45,7 @@ Status read_fp_cache(json::Reader& r, std::map<std::string, FpCacheEntry>& out) 
 Result<State> State::from_json(std::string_view bytes) {
     json::Reader r(bytes);
     State st;
-    auto s = r.read_record(kSpec, [&](std::size_t i) -> Status {
+    TRY(r.read_record(kSpec, [&](std::size_t i) -> Status {
         switch (i) {
             case 0: return r.read_string(st.manifest_generated);
             case 1: return r.read_string(st.cuo_version);
@@ -55,9 +55,8 @@ Result<State> State::from_json(std::string_view bytes) {
             case 5: return r.read_string(st.patch_mode);
             default: return read_fp_cache(r, st.fp_cache);
         }
-    });
-    if (s) s = r.finish();
-    if (!s) return std::unexpected(std::move(s.error()));
+    }));
+    TRY(r.finish());
     return st;
 }
 
@@ -103,7 +102,7 @@ State load_state(const std::filesystem::path& path) {
 }
 
 Status save_state(const State& state, const std::filesystem::path& path) {
-    return replace_file(path, state.to_json());
+    return replace_json_file(path, state.to_json());
 }
 
 Status forget_on_disk(const std::filesystem::path& path, const std::function<bool(State&)>& forget) {

@@ -9,7 +9,7 @@ Result<UoCheck> Launcher::set_uo_dir(const std::filesystem::path& dir, const Man
     if (!check.ok) return check;
     config.uo_dir = platform::path_text(dir);
     // The new value stays in memory even when the write fails.
-    if (auto saved = save_config(config, paths.config_path()); !saved) return fail(saved.error());
+    TRY(save_config(config, paths.config_path()));
     return check;
 }
 

@@ -92,7 +92,7 @@ Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, p
     PhoneServer server;
     server.url = "http://" + announce.to_string() + ":" + std::to_string(*port) + "/" + shared->token + "/";
     auto qr = encode_qr(server.url);
-    if (!qr) return fail(qr_error(qr.error()));
+    if (!qr) return fail(std::move(qr.error()));
     server.svg = qr_svg(*qr);
 
     shared->clock = options.clock ? options.clock : [] { return std::chrono::steady_clock::now(); };

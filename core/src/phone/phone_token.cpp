@@ -7,12 +7,10 @@
 
 namespace tarvex {
 
-std::string hex_lower(std::span<const unsigned char> bytes) { return hex_digest(bytes); }
-
 Result<std::string> new_phone_token() {
     std::array<unsigned char, 16> bytes{};
     if (auto r = platform::fill_random(bytes); !r) return std::unexpected(r.error());
-    return hex_lower(bytes);
+    return hex_digest(bytes);
 }
 
 }  // namespace tarvex

@@ -88,7 +88,7 @@ std::vector<QrSegment> optimal_qr_segments(std::string_view text, int version) {
     return {segs.rbegin(), segs.rend()};
 }
 
-std::expected<QrCode, QrError> encode_qr(std::string_view text) {
+Result<QrCode> encode_qr(std::string_view text) {
     // The count fields widen at versions 10 and 27, so each range has its own best mix.
     constexpr int ranges[3][2] = {{1, 9}, {10, 26}, {27, 40}};
     for (const auto& r : ranges) {
@@ -98,12 +98,12 @@ std::expected<QrCode, QrError> encode_qr(std::string_view text) {
         } catch (const qrcodegen::data_too_long&) {
             continue;
         } catch (const std::invalid_argument&) {
-            return std::unexpected(QrError::InvalidVersion);
+            return fail(qr_error(QrError::InvalidVersion));
         } catch (const std::exception&) {
-            return std::unexpected(QrError::DataTooLong);
+            return fail(qr_error(QrError::DataTooLong));
         }
     }
-    return std::unexpected(QrError::DataTooLong);
+    return fail(qr_error(QrError::DataTooLong));
 }
 
 std::string qr_svg(const QrCode& qr) {

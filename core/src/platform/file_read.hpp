@@ -18,7 +18,7 @@ Result<UniqueFd> open_for_reading(const std::filesystem::path& path);
 Result<UniqueFd> duplicate_fd(int fd);
 
 // A stdio stream over a duplicate of `fd`, for libraries that read through
-// one; `fd` stays the caller's. Null when it cannot be made.
+// one; `fd` stays the caller's. An error when it cannot be made.
 Result<std::FILE*> read_stream_of(int fd);
 
 // Up to `n` bytes at `offset` into `out`; fewer only at the end of the file.

@@ -1,5 +1,6 @@
 #pragma once
-// Writing files: every writer of the program writes through here.
+// Writing files: the program's writers write through here, except the copy of
+// platform/link_or_copy.cpp, which still has its own write loop.
 //
 // Replacing a file always goes the same way: a temporary file beside the
 // target, created new (platform/temp_file.hpp: a link at its name is removed,

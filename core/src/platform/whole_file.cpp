@@ -25,10 +25,4 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
     return out;
 }
 
-Status replace_file(const fs::path& target, std::string_view bytes) {
-    fs::path tmp = target;
-    tmp.replace_extension("json.tmp");
-    return replace_file_via(target, tmp, bytes);
-}
-
 }  // namespace tarvex

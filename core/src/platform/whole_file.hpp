@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and replacing writes of the launcher's JSON files.
+// Whole-file reads.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,11 +13,7 @@ namespace tarvex {
 // The whole file, or none when it is missing or cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
-// Writes `bytes` to the target's name with its extension replaced by
-// "json.tmp" (config.json.tmp), then renames that over the target, as
-// platform::replace_file_via does (platform/file_write.hpp).
-Status replace_file(const std::filesystem::path& target, std::string_view bytes);
-// The same with the temporary file named by the caller.
+// Replacing a file through a temporary one that the caller names.
 using platform::replace_file_via;
 
 }  // namespace tarvex

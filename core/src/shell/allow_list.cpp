@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string acl_refusal(std::string_view operation) {
     return "Command " + std::string(operation) + " not allowed by ACL";
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -12,7 +12,7 @@
 
 #include "base/error.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 struct Capability {
     std::string identifier;
@@ -44,4 +44,4 @@ bool is_allowed(const AllowList& acl, std::string_view operation, std::string_vi
 
 std::string acl_refusal(std::string_view operation);  // "Command {} not allowed by ACL"
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -9,7 +9,7 @@
 
 #include "base/semver.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -66,4 +66,4 @@ struct PackageInfo {
     std::string authors;
 };
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -10,7 +10,7 @@
 #include "shell/app_config.hpp"
 #include "shell/embedded_assets.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 struct WindowIcon {
     int width = 0;
@@ -27,4 +27,4 @@ struct AppContext {
     AllowList acl;
 };
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

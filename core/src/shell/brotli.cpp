@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 Result<std::string> brotli_decompress(std::span<const std::uint8_t> stream) {
     std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> dec(
@@ -40,4 +40,4 @@ std::string brotli_compress(std::string_view data) {
     return out;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -7,11 +7,11 @@
 
 #include "base/error.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 Result<std::string> brotli_decompress(std::span<const std::uint8_t> stream);
 
 // Quality 11, 22-bit window: the form the build step writes.
 std::string brotli_compress(std::string_view data);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

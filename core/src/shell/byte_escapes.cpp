@@ -6,7 +6,7 @@
 #include "base/hex.hpp"
 #include "base/utf8.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -144,4 +144,4 @@ nlohmann::ordered_json parse_with_byte_escapes(std::string_view text) {
     return value;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

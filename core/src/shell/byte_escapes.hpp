@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 // `bytes` as a JSON string literal: valid UTF-8 as it is (with the standard
 // escapes), every other byte as "\udcXX".
@@ -20,4 +20,4 @@ std::string json_string_of_bytes(std::string_view bytes);
 // text is not JSON.
 nlohmann::ordered_json parse_with_byte_escapes(std::string_view text);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string content_type(std::string_view path, std::string_view content) {
 
 bool is_html(std::string_view type) { return type == "text/html"; }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 // From the file's extension; for an unknown extension from its first bytes
 // (text or binary).
@@ -11,4 +11,4 @@ std::string content_type(std::string_view path, std::string_view content);
 
 bool is_html(std::string_view content_type);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

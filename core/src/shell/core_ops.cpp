@@ -5,7 +5,7 @@
 
 #include "platform/web_window.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -126,4 +126,4 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
     return ops;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

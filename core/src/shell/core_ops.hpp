@@ -4,8 +4,8 @@
 
 #include "shell/shell_state.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 ShellOps core_operations(const std::shared_ptr<ShellState>& state);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string page_csp(std::string_view policy, const CspSources& sources) {
     return out;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

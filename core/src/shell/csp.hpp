@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 struct CspSources {
     std::vector<std::string> script_hashes;  // "'sha256-…'" tokens
@@ -16,4 +16,4 @@ struct CspSources {
 
 std::string page_csp(std::string_view policy, const CspSources& sources);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

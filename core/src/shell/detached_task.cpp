@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 Status spawn_detached(std::function<void()> task) {
     try {
@@ -25,4 +25,4 @@ Status spawn_detached(std::function<void()> task) {
     return {};
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -6,8 +6,8 @@
 
 #include "base/error.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 Status spawn_detached(std::function<void()> task);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

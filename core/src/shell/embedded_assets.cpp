@@ -2,7 +2,7 @@
 
 #include "shell/brotli.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 const EmbeddedAsset* find_asset(const EmbeddedAssets& assets, std::string_view key) {
     for (const auto& a : assets.files)
@@ -16,4 +16,4 @@ Result<std::string> asset_content(const EmbeddedAsset& asset) {
     return r;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

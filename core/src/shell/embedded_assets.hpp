@@ -12,7 +12,7 @@
 
 #include "base/error.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 struct EmbeddedAsset {
     std::string_view key;                  // "/" followed by the path under the front-end folder
@@ -30,4 +30,4 @@ const EmbeddedAsset* find_asset(const EmbeddedAssets& assets, std::string_view k
 // The file's content, decompressed.
 Result<std::string> asset_content(const EmbeddedAsset& asset);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

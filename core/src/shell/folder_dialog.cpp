@@ -5,7 +5,7 @@
 #include "platform/folder_chooser.hpp"
 #include "shell/byte_escapes.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -51,4 +51,4 @@ ShellComponent folder_dialog_component() {
     return c;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -5,8 +5,8 @@
 // the player cancels.
 #include "shell/shell.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 ShellComponent folder_dialog_component();
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

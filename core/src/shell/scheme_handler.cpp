@@ -5,7 +5,7 @@
 #include "shell/content_type.hpp"
 #include "shell/csp.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -42,4 +42,4 @@ platform::SchemeResponse serve_local_request(const AppContext& context, const pl
     return answer(200, "OK", std::move(*content), type, csp);
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

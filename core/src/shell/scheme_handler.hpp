@@ -5,7 +5,7 @@
 #include "platform/web_window.hpp"
 #include "shell/app_context.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 inline constexpr const char* LOCAL_SCHEME = "tarvex";
 
@@ -16,4 +16,4 @@ std::string html_page_policy(const AppContext& context, const std::string& path)
 // content type, and for an HTML page the security policy header.
 platform::SchemeResponse serve_local_request(const AppContext& context, const platform::SchemeRequest& request);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

@@ -4,10 +4,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 #include <openssl/crypto.h>
 
+#include "base/hex.hpp"
+#include "platform/env.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/random.hpp"
 #include "platform/web_window.hpp"
@@ -19,7 +20,7 @@
 #include "shell/shell_scripts.hpp"
 #include "shell/shell_state.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -64,14 +65,8 @@ bool has_bridge_key(std::string_view text, std::string_view key) {
 
 Result<std::string> new_bridge_key() {
     unsigned char bytes[BRIDGE_KEY_LENGTH / 2];
-    if (auto ok = platform::fill_random(bytes); !ok) return fail(ok.error());
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string key;
-    for (unsigned char b : bytes) {
-        key.push_back(digits[b >> 4]);
-        key.push_back(digits[b & 15]);
-    }
-    return key;
+    TRY(platform::fill_random(bytes));
+    return hex_digest(bytes);
 }
 
 void on_message(const SurfaceLink& link, std::string text, platform::WebReply reply) {
@@ -155,7 +150,7 @@ Status create_window(const std::shared_ptr<ShellState>& state, const WindowConfi
     for (const auto& src : state->context.scripts) spec.scripts.push_back(with_bridge_key(src, state->bridge_key));
     spec.script_pages = std::string(LOCAL_ORIGIN) + "/*";
     spec.message_channel = std::string(MESSAGE_CHANNEL);
-    spec.console_to_stdout = std::getenv("TARVEX_SHELL_CONSOLE") != nullptr;
+    spec.console_to_stdout = platform::env_raw("TARVEX_SHELL_CONSOLE").has_value();
     spec.start_uri = std::string(LOCAL_ORIGIN) + "/" + wc.url;
     spec.on_message = [link](std::string text, platform::WebReply reply) { on_message(*link, std::move(text), std::move(reply)); };
     spec.allow_navigation = may_navigate;
@@ -286,4 +281,4 @@ bool all_windows_closed(const RunningShell& shell) {
     return shell.state->windows_created && shell.state->open_windows == 0;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

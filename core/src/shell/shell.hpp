@@ -20,7 +20,7 @@
 #include "shell/app_context.hpp"
 #include "shell/shell_surface.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 inline constexpr std::string_view LOCAL_ORIGIN = "tarvex://localhost";
 
@@ -63,4 +63,4 @@ Error run_shell(ShellBuilder builder, AppContext context);
 ShellSurface* find_surface(const RunningShell& shell, const std::string& label);
 bool all_windows_closed(const RunningShell& shell);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

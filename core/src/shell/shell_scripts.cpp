@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 namespace {
 
@@ -142,4 +142,4 @@ std::vector<std::string> shell_script_hashes() {
     return out;
 }
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

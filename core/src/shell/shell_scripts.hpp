@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 // Name of the script message channel the scripts post to.
 inline constexpr std::string_view MESSAGE_CHANNEL = "tarvexShell";
@@ -24,4 +24,4 @@ std::string script_hash(std::string_view script);
 
 std::vector<std::string> shell_script_hashes();
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

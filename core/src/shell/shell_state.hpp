@@ -13,7 +13,7 @@
 #include "platform/main_thread.hpp"
 #include "platform/web_window.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 struct ShellState {
     AppContext context;
@@ -36,4 +36,4 @@ struct ShellState {
 void deliver_event(ShellState& state, const std::optional<std::string>& target, const std::string& name,
                    std::string_view payload);
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

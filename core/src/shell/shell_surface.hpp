@@ -9,7 +9,7 @@
 
 #include "platform/web_window.hpp"
 
-namespace tarvex::webview {
+namespace tarvex::shell {
 
 struct ShellSurface {
     std::string label;
@@ -33,4 +33,4 @@ using ShellOps = std::map<std::string, ShellOp, std::less<>>;
 
 std::string op_unsupported(const std::string& name);  // "Command {} not supported"
 
-}  // namespace tarvex::webview
+}  // namespace tarvex::shell

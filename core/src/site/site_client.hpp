@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.hpp"
 #include "site/site_records.hpp"
 
 namespace tarvex {
@@ -18,7 +19,7 @@ inline constexpr unsigned NEWS_LIMIT = 4;
 // From sending the request to the end of its body: resolution, connect, TLS,
 // redirects, head and body together.
 inline constexpr std::chrono::milliseconds SITE_TIMEOUT{3000};
-inline constexpr const char* SITE_USER_AGENT = "tarvex-launcher/0.3.16";
+inline constexpr const char* SITE_USER_AGENT = "tarvex-launcher/" TARVEX_VERSION;
 inline constexpr long SITE_MAX_REDIRECTS = 10;
 // A reply the page needs is a few kilobytes; a bigger one is refused rather
 // than held in memory.

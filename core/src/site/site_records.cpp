@@ -41,7 +41,7 @@ Status read_yanit(json::Reader& r, DuyuruYaniti& y) {
         y.items.clear();
         return r.read_seq([&]() -> Status {
             Duyuru d;
-            if (auto s = read_duyuru(r, d); !s) return s;
+            TRY(read_duyuru(r, d));
             y.items.push_back(std::move(d));
             return {};
         });
@@ -120,9 +120,9 @@ template <class T, class F>
 Result<T> decode_whole(std::string_view body, F read) {
     json::Reader r(body);
     T out;
-    if (auto s = read(r, out); !s) return std::unexpected(std::move(s.error()));
-    if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
-    if (auto s = check_all_strings(body); !s) return std::unexpected(std::move(s.error()));
+    TRY(read(r, out));
+    TRY(r.finish());
+    TRY(check_all_strings(body));
     return out;
 }
 

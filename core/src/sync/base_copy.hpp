@@ -14,7 +14,7 @@
 #include "lib/manifest.hpp"
 #include "platform/beneath.hpp"
 #include "platform/link_or_copy.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 

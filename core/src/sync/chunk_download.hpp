@@ -10,7 +10,7 @@
 #include "chunk/chunk_map.hpp"
 #include "base/error.hpp"
 #include "lib/manifest.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 #include "sync/sync_client.hpp"
 
 namespace tarvex {

@@ -5,7 +5,7 @@
 
 #include "base/error.hpp"
 #include "lib/manifest.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 

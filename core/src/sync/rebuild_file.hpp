@@ -18,7 +18,7 @@
 #include "platform/beneath.hpp"
 #include "platform/mapped_file.hpp"
 #include "platform/unique_fd.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/update_plan.hpp"
 
@@ -85,16 +85,5 @@ Status rebuild_file(const FetchChunks& fetch, const std::filesystem::path& clien
 
 // The listed hashes with their lengths from `file`'s chunk list.
 std::vector<ChunkRef> with_lengths(std::vector<std::string> hashes, const PatchFile& file);
-
-// The update run's form: missing chunks come from the update server.
-inline Status rebuild_file(const SyncClient& client, const std::filesystem::path& client_dir, const PatchFile& file,
-                           State& state, const DownloadCounter& counter, std::uint64_t total,
-                           const ProgressFn& progress) {
-    const FetchChunks fetch = [&](std::vector<std::string> hashes, const ChunkMapHandle& map) {
-        return download_chunks(client, with_lengths(std::move(hashes), file), map, counter, progress, file.path,
-                               total);
-    };
-    return rebuild_file(fetch, client_dir, file, state);
-}
 
 }  // namespace tarvex

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/error.hpp"
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 #include "lib/manifest.hpp"
 
 namespace tarvex {

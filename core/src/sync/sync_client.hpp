@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/version.hpp"
 #include "platform/http_client.hpp"
 
 namespace tarvex {
 
 struct Launcher;
 
-inline constexpr const char* USER_AGENT = "TarvexLauncher/0.3.16";
+inline constexpr const char* USER_AGENT = "TarvexLauncher/" TARVEX_VERSION;
 inline constexpr long CONNECT_TIMEOUT = 15;  // seconds
 inline constexpr int GET_ATTEMPTS = 3;
 inline constexpr long RETRY_DELAY_MS = 400;

@@ -10,7 +10,7 @@
 
 #include "base/base64.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 namespace {
 
@@ -135,4 +135,4 @@ Status verify_minisign(const MinisignKey& key, std::string_view signature, std::
     return {};
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -18,7 +18,7 @@
 
 #include "base/error.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 struct MinisignKey {
     std::array<unsigned char, 8> key_id{};
@@ -36,4 +36,4 @@ Result<MinisignKey> decode_minisign_key(std::string_view text);
 // ids match and both the content's and the trusted comment's signatures hold.
 Status verify_minisign(const MinisignKey& key, std::string_view signature, std::span<const unsigned char> content);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

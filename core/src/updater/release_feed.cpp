@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 std::vector<std::string> platform_keys(const std::string& target, const std::optional<std::string>& installer_kind) {
     if (installer_kind && !installer_kind->empty()) return {fmt::format("{}-{}", target, *installer_kind), target};
@@ -15,7 +15,7 @@ namespace {
 using nlohmann::json;
 
 Error feed_error(std::string_view why) { return Error(fmt::format("the release JSON is invalid: {}", why)); }
-auto bad_feed(std::string_view why) { return std::unexpected(CheckError{feed_error(why)}); }
+auto bad_feed(std::string_view why) { return fail(feed_error(why)); }
 
 // A text or null; anything else is a fault of the feed.
 Result<std::optional<std::string>> optional_text(const json& feed, const char* key) {
@@ -36,7 +36,8 @@ std::string quoted_list(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-CheckResult parse_release_feed(std::string_view body, const SemVer& current, const std::vector<std::string>& keys) {
+Result<FeedOffer> parse_release_feed(std::string_view body, const SemVer& current,
+                                     const std::vector<std::string>& keys) {
     json feed;
     try {
         feed = json::parse(body.begin(), body.end());
@@ -48,14 +49,12 @@ CheckResult parse_release_feed(std::string_view body, const SemVer& current, con
     if (version == feed.end() || !version->is_string()) return bad_feed("`version` is missing or not a string");
     auto parsed = SemVer::parse(version->get<std::string>());
     if (!parsed) return bad_feed(parsed.error().message);
-    auto notes = optional_text(feed, "notes");
-    if (!notes) return std::unexpected(CheckError{notes.error()});
-    auto pub_date = optional_text(feed, "pub_date");
-    if (!pub_date) return std::unexpected(CheckError{pub_date.error()});
+    auto notes = TRY(optional_text(feed, "notes"));
+    auto pub_date = TRY(optional_text(feed, "pub_date"));
     const auto platforms = feed.find("platforms");
     if (platforms == feed.end() || !platforms->is_object()) return bad_feed("`platforms` is missing or not an object");
 
-    if (!newer_than(*parsed, current)) return std::optional<Release>{};
+    if (!newer_than(*parsed, current)) return FeedOffer{};
 
     for (const auto& key : keys) {
         const auto entry = platforms->find(key);
@@ -69,19 +68,21 @@ CheckResult parse_release_feed(std::string_view body, const SemVer& current, con
             return bad_feed(fmt::format("the platform `{}` has no `signature` string", key));
         Release r;
         r.version = std::move(*parsed);
-        r.notes = std::move(*notes);
-        r.pub_date = std::move(*pub_date);
+        r.notes = std::move(notes);
+        r.pub_date = std::move(pub_date);
         r.url = url->get<std::string>();
         r.signature = signature->get<std::string>();
-        return std::optional<Release>(std::move(r));
+        return FeedOffer{.release = std::move(r), .platform_missing = {}};
     }
     if (keys.size() == 1)
-        return std::unexpected(CheckError{
-            Error(fmt::format("the platform `{}` was not found in the response `platforms` object", keys[0])), true});
-    return std::unexpected(CheckError{
-        Error(fmt::format("None of the fallback platforms `{}` were found in the response `platforms` object",
-                          quoted_list(keys))),
-        true});
+        return FeedOffer{
+            .release = {},
+            .platform_missing =
+                Error(fmt::format("the platform `{}` was not found in the response `platforms` object", keys[0]))};
+    return FeedOffer{.release = {},
+                     .platform_missing = Error(fmt::format(
+                         "None of the fallback platforms `{}` were found in the response `platforms` object",
+                         quoted_list(keys)))};
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -3,7 +3,6 @@
 //     {"version": "0.3.17", "notes": "..." | null, "pub_date": "2026-12-01T10:00:00Z",
 //      "platforms": {"linux-x86_64": {"url": "https://...", "signature": "<base64 of a .minisig file>"}}}
 // Only version, notes and the running platform's url and signature are used.
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +11,7 @@
 #include "base/error.hpp"
 #include "base/semver.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 struct Release {
     SemVer version;
@@ -22,21 +21,22 @@ struct Release {
     std::string signature;
 };
 
-// A failed check; `platform_missing` marks the two errors that say the feed
-// has no entry for the running program.
-struct CheckError {
-    Error error;
-    bool platform_missing = false;
+// What the feed offers the running program: a newer release, or nothing. A
+// newer version without an entry for the running program leaves `release`
+// empty and says so in `platform_missing`.
+struct FeedOffer {
+    std::optional<Release> release;
+    std::optional<Error> platform_missing;
 };
-using CheckResult = std::expected<std::optional<Release>, CheckError>;
 
 // The feed's platforms entry keys tried for the running program, in order:
 // "{target}-{installer kind}" then "{target}" when the program carries an
 // installer kind mark, else "{target}" alone.
 std::vector<std::string> platform_keys(const std::string& target, const std::optional<std::string>& installer_kind);
 
-// None when the feed's version is not newer than `current`; the platform
-// entry is only looked up for a newer release.
-CheckResult parse_release_feed(std::string_view body, const SemVer& current, const std::vector<std::string>& keys);
+// Nothing offered when the feed's version is not newer than `current`; the
+// platform entry is only looked up for a newer release.
+Result<FeedOffer> parse_release_feed(std::string_view body, const SemVer& current,
+                                     const std::vector<std::string>& keys);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

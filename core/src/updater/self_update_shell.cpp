@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <memory>
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
-Result<SelfUpdateComponent> self_update_from_config(const webview::AppConfig& config) {
+Result<SelfUpdateComponent> self_update_from_config(const shell::AppConfig& config) {
     SelfUpdateComponent c;
     c.config.endpoints = config.updater.endpoints;
     c.config.pubkey = config.updater.pubkey;
@@ -19,16 +19,15 @@ Result<SelfUpdateComponent> self_update_from_config(const webview::AppConfig& co
     return c;
 }
 
-webview::ShellComponent self_update_shell_component() {
-    webview::ShellComponent c;
+shell::ShellComponent self_update_shell_component() {
+    shell::ShellComponent c;
     c.name = "updater";
-    c.init = [](const AppHandle& app, const webview::AppContext& context) -> Status {
-        auto component = self_update_from_config(context.config);
-        if (!component) return fail(component.error());
-        app->manage(std::make_shared<SelfUpdateComponent>(std::move(*component)));
+    c.init = [](const AppHandle& app, const shell::AppContext& context) -> Status {
+        auto component = TRY(self_update_from_config(context.config));
+        app->manage(std::make_shared<SelfUpdateComponent>(std::move(component)));
         return {};
     };
     return c;
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -9,11 +9,11 @@
 #include "shell/app_config.hpp"
 #include "shell/shell.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 // Never lets plain http through: the configuration's feed must use TLS.
-Result<SelfUpdateComponent> self_update_from_config(const webview::AppConfig& config);
+Result<SelfUpdateComponent> self_update_from_config(const shell::AppConfig& config);
 
-webview::ShellComponent self_update_shell_component();
+shell::ShellComponent self_update_shell_component();
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -5,23 +5,22 @@
 #include <string_view>
 #include <utility>
 
+#include "base/hex.hpp"
 #include "platform/path_text.hpp"
 #include "platform/random.hpp"
 #include "platform/file_write.hpp"
 #include "platform/temp_file.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 Result<StagedRelease> StagedRelease::create(const std::filesystem::path& executable) {
     // A name of its own for every download, so two at once never share a file.
     unsigned char tag[6];
-    if (auto ok = fill_random(tag); !ok) return fail(ok.error());
-    std::string suffix;
-    for (unsigned char b : tag) suffix += fmt::format("{:02x}", b);
-    const std::filesystem::path path = executable.string() + ".update-" + suffix;
-    auto fd = create_temp_file(path, 0700);
+    TRY(platform::fill_random(tag));
+    const std::filesystem::path path = executable.string() + ".update-" + hex_digest(tag);
+    auto fd = platform::create_temp_file(path, 0700);
     if (!fd)
-        return fail(fmt::format("the update could not be written beside {}: {}", path_text(executable),
+        return fail(fmt::format("the update could not be written beside {}: {}", platform::path_text(executable),
                                 fd.error().message));
     StagedRelease staged;
     staged.fd_ = std::move(*fd);
@@ -45,24 +44,25 @@ StagedRelease& StagedRelease::operator=(StagedRelease&& other) noexcept {
 StagedRelease::~StagedRelease() { discard(); }
 
 void StagedRelease::discard() {
-    if (!path_.empty()) remove_file(path_);
+    if (!path_.empty()) platform::remove_file(path_);
     path_.clear();
     fd_.reset();
 }
 
 Status StagedRelease::append(std::span<const unsigned char> piece) {
     const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
-    if (auto st = write_all(fd_.get(), bytes); !st)
-        return fail(fmt::format("the update could not be written to {}: {}", path_text(path_), st.error().message));
+    if (auto st = platform::write_all(fd_.get(), bytes); !st)
+        return fail(
+            fmt::format("the update could not be written to {}: {}", platform::path_text(path_), st.error().message));
     size_ += piece.size();
     return {};
 }
 
-Result<MappedFile> StagedRelease::map() const {
-    MappedFile mapped = MappedFile::open(fmt::format("/proc/self/fd/{}", fd_.get()));
+Result<platform::MappedFile> StagedRelease::map() const {
+    platform::MappedFile mapped = platform::MappedFile::open(fmt::format("/proc/self/fd/{}", fd_.get()));
     if (mapped.bytes().size() != size_)
-        return fail(fmt::format("the update could not be read back from {}", path_text(path_)));
+        return fail(fmt::format("the update could not be read back from {}", platform::path_text(path_)));
     return mapped;
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -10,7 +10,7 @@
 #include "platform/mapped_file.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 class StagedRelease {
 public:
@@ -30,7 +30,7 @@ public:
 
     // The content written so far, read back from the file itself (not by its
     // name, which someone may have replaced meanwhile).
-    Result<MappedFile> map() const;
+    Result<platform::MappedFile> map() const;
 
     // After a successful rename: the file is the program now, not ours to remove.
     void keep() { path_.clear(); }
@@ -39,9 +39,9 @@ private:
     StagedRelease() = default;
     void discard();
 
-    UniqueFd fd_;
+    platform::UniqueFd fd_;
     std::filesystem::path path_;
     std::uint64_t size_ = 0;
 };
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

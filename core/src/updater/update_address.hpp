@@ -6,9 +6,9 @@
 
 #include "base/error.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 // `what` names the address in the error ("feed", "download").
 Status check_update_address(const std::string& address, bool allow_plain_http, std::string_view what);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

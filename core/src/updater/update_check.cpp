@@ -4,9 +4,9 @@
 
 #include "updater/update_http.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
-CheckResult check_for_update(const Updater& updater) {
+Result<FeedOffer> check_for_update(const Updater& updater) {
     const auto keys = platform_keys(updater.target, updater.installer_kind);
     Error last("the updater has no feed address configured");
     for (const auto& endpoint : updater.endpoints) {
@@ -32,12 +32,12 @@ CheckResult check_for_update(const Updater& updater) {
             last = ok.error();
             continue;
         }
-        if (status == 204) return std::optional<Release>{};
+        if (status == 204) return FeedOffer{};
         auto result = parse_release_feed(body, updater.current, keys);
-        if (result || result.error().platform_missing) return result;
-        last = result.error().error;
+        if (result) return result;
+        last = result.error();
     }
-    return std::unexpected(CheckError{last});
+    return fail(last);
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -6,12 +6,11 @@
 #include "updater/update_http.hpp"
 #include "platform/http_reason.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 Result<StagedRelease> download_release(const Updater& updater, const Release& release, const PieceFn& on_piece,
                                        const FinishFn& on_finish) {
-    if (auto ok = check_update_address(release.url, updater.allow_plain_http, "download"); !ok)
-        return fail(ok.error());
+    TRY(check_update_address(release.url, updater.allow_plain_http, "download"));
     std::optional<std::uint64_t> length;
     std::optional<StagedRelease> staged;
     UpdateGet get;
@@ -27,9 +26,8 @@ Result<StagedRelease> download_release(const Updater& updater, const Release& re
                                     "limit of {} bytes",
                                     *content_length, updater.max_download));
         length = content_length;
-        auto file = StagedRelease::create(updater.executable);
-        if (!file) return fail(file.error());
-        staged = std::move(*file);
+        auto file = TRY(StagedRelease::create(updater.executable));
+        staged = std::move(file);
         return {};
     };
     get.on_piece = [&](std::span<const unsigned char> piece) -> Status {
@@ -39,12 +37,11 @@ Result<StagedRelease> download_release(const Updater& updater, const Release& re
         if (on_piece) on_piece(piece.size(), length);
         return staged->append(piece);
     };
-    if (auto ok = update_get(get); !ok) return fail(ok.error());
+    TRY(update_get(get));
     if (on_finish) on_finish();
-    auto content = staged->map();
-    if (!content) return fail(content.error());
-    if (auto ok = verify_minisign(updater.key, release.signature, content->bytes()); !ok) return fail(ok.error());
+    auto content = TRY(staged->map());
+    TRY(verify_minisign(updater.key, release.signature, content.bytes()));
     return std::move(*staged);
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -9,7 +9,7 @@
 #include "updater/staged_release.hpp"
 #include "updater/updater.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 // Each received piece: its length and the response's content length (the same
 // in every call of one download), before the piece joins the content.
@@ -24,4 +24,4 @@ using FinishFn = std::function<void()>;
 Result<StagedRelease> download_release(const Updater& updater, const Release& release, const PieceFn& on_piece,
                                        const FinishFn& on_finish);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

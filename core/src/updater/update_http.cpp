@@ -6,7 +6,7 @@
 #include "platform/http_head.hpp"
 #include "updater/updater.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 std::optional<std::uint64_t> parse_content_length(std::string_view value) {
     for (char c : value) {
@@ -41,15 +41,15 @@ struct Exchange {
     }
 
     bool on_header(std::string_view line) {
-        if (const auto s = head_status(line)) {
+        if (const auto s = platform::head_status(line)) {
             status = *s;
             has_location = false;
             content_length.reset();
-        } else if (head_line_is(line, "location:")) {
+        } else if (platform::head_line_is(line, "location:")) {
             std::string_view v = trim_line_end(line.substr(9));
             while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
             has_location = !v.empty();
-        } else if (head_line_is(line, "content-length:")) {
+        } else if (platform::head_line_is(line, "content-length:")) {
             content_length = std::string(trim_line_end(line.substr(15)));
         } else if (line == "\r\n" || line == "\n") {
             const bool followed = status >= 300 && status <= 399 && has_location;
@@ -86,7 +86,7 @@ struct Exchange {
 Status update_get(const UpdateGet& get) {
     Exchange x;
     x.get = &get;
-    HttpRequest request;
+    platform::HttpRequest request;
     request.address = get.address;
     request.user_agent = UPDATER_USER_AGENT;
     request.headers.push_back(std::string("Accept: ") + get.accept);
@@ -100,12 +100,11 @@ Status update_get(const UpdateGet& get) {
     request.low_speed_seconds = get.low_speed_seconds;
     request.on_head_line = [&](std::string_view line) { return x.on_header(line); };
     request.on_body = [&](long, std::span<const unsigned char> piece) { return x.on_body(piece); };
-    auto outcome = http_perform(request);
-    if (!outcome) return fail(outcome.error());
+    auto outcome = TRY(platform::http_perform(request));
     if (x.error) return fail(*x.error);
-    if (outcome->end != HttpOutcome::End::complete) return fail(outcome->detail);
+    if (outcome.end != platform::HttpOutcome::End::complete) return fail(outcome.detail);
     if (!x.head_done) return fail("the server sent no response head");
     return {};
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

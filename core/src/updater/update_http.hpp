@@ -12,7 +12,7 @@
 
 #include "base/error.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 // Under this many bytes a second for this many seconds, a transfer is abandoned.
 inline constexpr long UPDATE_LOW_SPEED_BYTES = 1024;
@@ -40,4 +40,4 @@ struct UpdateGet {
 // HTTP client's text.
 Status update_get(const UpdateGet& get);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

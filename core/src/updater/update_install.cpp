@@ -2,41 +2,30 @@
 
 #include "platform/file_info.hpp"
 #include "platform/file_write.hpp"
+#include "platform/own_process.hpp"
 #include "platform/spawn.hpp"
 
 #include <fmt/format.h>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 namespace {
 
-// This process's arguments, from the kernel's copy.
-std::vector<std::string> own_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const auto end = all.find('\0', start);
-        args.push_back(all.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return args;
-}
-
 Status spawn_again(const std::filesystem::path& exe) {
-    std::vector<std::string> args = own_arguments();
+    std::vector<std::string> args = platform::own_arguments();
     if (args.empty()) args.push_back(exe.string());
     args[0] = exe.string();
     // Its own session, so it outlives the shell that is going away; it starts
     // with the signal defaults and descriptors of a fresh program.
-    auto started = spawn({.program = exe.string(), .argv = std::move(args), .cwd = {}, .stdout_fd = -1, .stderr_fd = -1, .new_session = true});
+    auto started = platform::spawn({.program = exe.string(),
+                                    .argv = std::move(args),
+                                    .cwd = {},
+                                    .stdout_fd = -1,
+                                    .stderr_fd = -1,
+                                    .new_session = true});
     if (!started) return fail(fmt::format("the updated program could not be started: {}", started.error().message));
     return {};
 }
@@ -48,24 +37,23 @@ Status install_release(const Updater& updater, const Release&, StagedRelease&& s
     StagedRelease file = std::move(staged);
 
     mode_t mode = 0755;
-    if (const auto info = file_info(target)) mode = (info->mode & 0777) | S_IRUSR | S_IXUSR;
+    if (const auto info = platform::file_info(target)) mode = (info->mode & 0777) | S_IRUSR | S_IXUSR;
 
-    Status written = change_mode(file.fd(), mode);
-    if (written) written = flush_to_disk(file.fd());
+    Status written = platform::change_mode(file.fd(), mode);
+    if (written) written = platform::flush_to_disk(file.fd());
     if (!written)
         return fail(fmt::format("the update could not be written to {}: {}", file.path().string(),
                                 written.error().message));
-    if (auto moved = rename_over(file.path(), target); !moved)
+    if (auto moved = platform::rename_over(file.path(), target); !moved)
         return fail(fmt::format("the update could not replace {}: {}", target.string(), moved.error().message));
     file.keep();
     return {};
 }
 
 Status restart_app(const Updater& updater, ShellApp& app) {
-    const Status started = updater.relaunch ? updater.relaunch(updater.executable) : spawn_again(updater.executable);
-    if (!started) return started;
+    TRY(updater.relaunch ? updater.relaunch(updater.executable) : spawn_again(updater.executable));
     if (app.exit) app.exit(0);
     return {};
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

@@ -12,7 +12,7 @@
 #include "updater/staged_release.hpp"
 #include "updater/updater.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 // Only ever given a download whose signature has been verified. On failure the
 // temporary file is removed and the old program stays.
@@ -23,4 +23,4 @@ Status install_release(const Updater& updater, const Release& release, StagedRel
 // the new version is in place for the next start.
 Status restart_app(const Updater& updater, ShellApp& app);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

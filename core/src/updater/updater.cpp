@@ -1,11 +1,11 @@
 #include "updater/updater.hpp"
 
 #include <fmt/format.h>
-#include <system_error>
 
+#include "platform/own_process.hpp"
 #include "updater/update_address.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 std::string running_target() {
 #if defined(__x86_64__)
@@ -34,15 +34,13 @@ Result<Updater> obtain_updater(const SelfUpdateComponent& component) {
     Updater u;
     if (config.endpoints.empty()) return fail("the updater has no feed address configured");
     for (const auto& endpoint : config.endpoints) {
-        if (auto ok = check_update_address(endpoint, config.allow_plain_http, "feed"); !ok) return fail(ok.error());
+        TRY(check_update_address(endpoint, config.allow_plain_http, "feed"));
         u.endpoints.push_back(endpoint);
     }
-    auto key = decode_minisign_key(config.pubkey);
-    if (!key) return fail(key.error());
-    u.key = *key;
-    auto current = SemVer::parse(component.version);
-    if (!current) return fail(current.error());
-    u.current = std::move(*current);
+    auto key = TRY(decode_minisign_key(config.pubkey));
+    u.key = key;
+    auto current = TRY(SemVer::parse(component.version));
+    u.current = std::move(current);
     u.install_mode = config.install_mode.value_or(InstallMode::passive);
     u.target = running_target();
     u.installer_kind = component.installer_kind;
@@ -51,11 +49,11 @@ Result<Updater> obtain_updater(const SelfUpdateComponent& component) {
     if (!component.executable.empty()) {
         u.executable = component.executable;
     } else {
-        std::error_code ec;
-        u.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (ec) return fail(fmt::format("the running program's path is unknown: {}", ec.message()));
+        auto exe = platform::own_executable();
+        if (!exe) return fail(fmt::format("the running program's path is unknown: {}", exe.error().message));
+        u.executable = std::move(*exe);
     }
     return u;
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater

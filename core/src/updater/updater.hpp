@@ -18,8 +18,9 @@
 #include "base/error.hpp"
 #include "updater/minisign.hpp"
 #include "base/semver.hpp"
+#include "base/version.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::updater {
 
 // How an installer is asked to run. Linux has no installer, so the mode is
 // kept for the configuration's sake and changes nothing there.
@@ -75,6 +76,6 @@ std::string running_target();
 Result<Updater> obtain_updater(const SelfUpdateComponent& component);
 
 // The user agent of the component's requests.
-inline constexpr const char* UPDATER_USER_AGENT = "tarvex-launcher-updater/0.3.16";
+inline constexpr const char* UPDATER_USER_AGENT = "tarvex-launcher-updater/" TARVEX_VERSION;
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::updater
