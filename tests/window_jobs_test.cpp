@@ -473,8 +473,8 @@ TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
 // the preflight took, and what a failed job of this window left in memory.
 TEST_F(WindowJobs, AJobKeepsWhatTheWindowLearnedThatStateJsonDoesNotContradict) {
     const fs::path verdata_src = tmp.path / "verdata";
-    write_text(verdata_src / "verdata.mul", random_bytes(5000, 60));
-    write_text(uo / "hues.mul", random_bytes(4096, 61));
+    write_file(verdata_src / "verdata.mul", random_bytes(5000, 60));
+    write_file(uo / "hues.mul", random_bytes(4096, 61));
     const std::string hues = read_text(uo / "hues.mul");
     const json verdata = {{"src", verdata_src.string()},
                           {"requires", json::array({{{"path", "hues.mul"},
@@ -488,7 +488,7 @@ TEST_F(WindowJobs, AJobKeepsWhatTheWindowLearnedThatStateJsonDoesNotContradict) 
     const auto mtime = fs::last_write_time(uo / "hues.mul");
     std::string changed = hues;
     changed[0] ^= 1;
-    write_text(uo / "hues.mul", changed);
+    write_file(uo / "hues.mul", changed);
     fs::last_write_time(uo / "hues.mul", mtime);
     const CallAnswer a = shell.run("update");
     ASSERT_TRUE(a.ok) << a.json;
@@ -497,9 +497,9 @@ TEST_F(WindowJobs, AJobKeepsWhatTheWindowLearnedThatStateJsonDoesNotContradict) 
 
     // A failed job: the files put in place stay recorded in memory, and the
     // next job rebuilds only the one that is missing.
-    write_text(uo / "hues.mul", hues);
-    write_text(src / "art.mul", random_bytes(300000, 62));
-    write_text(src / "tiledata.mul", random_bytes(70000, 63));
+    write_file(uo / "hues.mul", hues);
+    write_file(src / "art.mul", random_bytes(300000, 62));
+    write_file(src / "tiledata.mul", random_bytes(70000, 63));
     const json manifest = publish();
     const std::string bad = manifest["patch"][2]["chunks"][0]["h"];
     server.fault("chunks/*/" + bad + ".zst", json::array({{{"corrupt", "content"}, {"times", -1}}}));

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/progress.hpp"
+#include "sync/progress.hpp"
 
 namespace tarvex {
 
