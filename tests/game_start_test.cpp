@@ -206,7 +206,8 @@ TEST_F(StartWindowsProgram, RunsThroughWineOnPathWithTheSameFolderAndLog) {
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
     auto game = tarvex::start_classicuo(exe, cuo, logs);
     ASSERT_TRUE(game) << game.error().message;
-    EXPECT_EQ(wait_for_log("done\n"), "wine 1 " + exe.string() + "\ncwd " + fs::canonical(cuo).string() +
+    // The program is named from the folder the loader starts in, never by the folder's name.
+    EXPECT_EQ(wait_for_log("done\n"), "wine 1 ./ClassicUO.exe\ncwd " + fs::canonical(cuo).string() +
                                            "\nerr\ndone\n");
     EXPECT_TRUE(fs::exists(cuo / "tarvex-icon.ico"));
 }

@@ -38,6 +38,8 @@ const IS_ETIKET = { update: 'dgGuncelleniyor', play: 'dgBaslatiliyor', repair: '
 const DENETIM_ARALIK = 60 * 60 * 1000;
 const TOAST_SURE = 3000;
 const TOAST_HATA_SURE = 7000;
+// The toast's distance from the window's bottom, as the style sheet has it over the sheet.
+const TOAST_ARA = 18;
 
 // Phone wizard.
 let telHal = null;
@@ -106,10 +108,23 @@ function toast(msg, kotu) {
   t.textContent = msg === null || msg === undefined ? '' : String(msg);
   t.className = kotu ? 'toast on kotu' : 'toast on';
   clearTimeout(toastSaati);
+  toastYeri();
   toastSaati = setTimeout(() => {
     toastSaati = null;
     t.className = 'toast';
+    toastYeri();
   }, kotu ? TOAST_HATA_SURE : TOAST_SURE);
+}
+
+// Over the settings sheet the toast stands at the window's bottom; while it
+// shows, the sheet's content ends above it, so it covers none of it.
+function toastYeri() {
+  const t = bul('toast');
+  const s = bul('settings');
+  const govde = s && s.querySelector('.sheet-body');
+  if (!t || !govde) return;
+  const yer = !s.hidden && t.classList.contains('on') ? t.offsetHeight + 2 * TOAST_ARA : 0;
+  govde.style.marginBottom = yer > 0 ? `${yer}px` : '';
 }
 
 // ---- status line -----------------------------------------------------------
@@ -145,10 +160,15 @@ function halMetin(h) {
   }
 }
 
+// The settings sheet repeats the status line and the progress line in its head.
+const DURUM_SATIRLARI = ['durumSatir', 'ayarDurum'];
+const CUBUKLAR = [['bar', 'barFill'], ['ayarBar', 'ayarBarFill']];
+
 function halYaz() {
   const [yazi, sinif] = halMetin(sonHal);
-  const satir = bul('durumSatir');
-  if (satir) {
+  for (const id of DURUM_SATIRLARI) {
+    const satir = bul(id);
+    if (!satir) continue;
     // The line is one line cut at its width; an error's whole text is its tooltip.
     const ic = document.createElement('span');
     ic.textContent = yazi;
@@ -157,8 +177,10 @@ function halYaz() {
     if (sinif === 'kotu' && yazi !== '') satir.dataset.ip = yazi;
     else delete satir.dataset.ip;
   }
-  const bar = bul('bar');
-  if (bar) bar.hidden = !CUBUKLU.has(sonHal.tip);
+  for (const [id] of CUBUKLAR) {
+    const bar = bul(id);
+    if (bar) bar.hidden = !CUBUKLU.has(sonHal.tip);
+  }
   clearTimeout(halSaati);
   halSaati = null;
   if (GECICI.has(sonHal.tip)) {
@@ -172,10 +194,12 @@ function halYaz() {
 
 // null: the length is unknown, the bar shows no amount.
 function barGenislik(yuzde) {
-  const bar = bul('bar');
-  if (bar) bar.classList.toggle('belirsiz', yuzde === null);
-  const fill = bul('barFill');
-  if (fill) fill.style.width = yuzde === null ? '0' : `${yuzde}%`;
+  for (const [id, dolguId] of CUBUKLAR) {
+    const bar = bul(id);
+    if (bar) bar.classList.toggle('belirsiz', yuzde === null);
+    const fill = bul(dolguId);
+    if (fill) fill.style.width = yuzde === null ? '0' : `${yuzde}%`;
+  }
 }
 
 function ilerlemeCiz(olay) {
@@ -246,16 +270,24 @@ async function refresh() {
   bul('ana').hidden = ilk;
   // The toast stands above the bottom strip, which only the main panel has.
   document.body.classList.toggle('anaekran', !ilk);
-  metinYaz('uoDir', s.uo_dir === null || s.uo_dir === undefined ? '' : String(s.uo_dir));
-  const ozet = bul('uoSummary');
-  ozet.textContent = s.uo_summary === null || s.uo_summary === undefined ? '' : String(s.uo_summary);
-  ozet.className = s.uo_ok === true ? '' : 'kotu';
+  sonDurum = s;
+  klasorYaz();
   metinYaz('hesapAd', s.account ? String(s.account) : metin('hesapYok'));
   bul('hesapGiris').value = s.account ? String(s.account) : '';
   metinYaz('surumMini', `v${s.app_version}`);
-  sonDurum = s;
   durumYaz();
   return s;
+}
+
+// The folder in use and its check, from the last status reply. A refused
+// choice writes its own summary in between; opening the sheet draws this again.
+function klasorYaz() {
+  const s = sonDurum;
+  if (!s) return;
+  metinYaz('uoDir', yazili(s.uo_dir));
+  const ozet = bul('uoSummary');
+  ozet.textContent = yazili(s.uo_summary);
+  ozet.className = s.uo_ok === true ? '' : 'kotu';
 }
 
 // The texts built from the last status reply, in the current language; the
@@ -450,12 +482,18 @@ function duyuruCiz(liste, site) {
     const baslik = ogeYap('b', yazili(o.title));
     if (i === 0) {
       a.className = 'one';
+      // The card cuts its title and summary; each keeps its whole text as its tooltip.
+      baslik.title = yazili(o.title);
       const resim = resimAdresi(o.image);
       if (resim) a.appendChild(resimYap(resim));
       const blok = document.createElement('div');
       blok.className = 'metin';
       blok.append(tarih, baslik);
-      if (yazili(o.summary) !== '') blok.appendChild(ogeYap('em', yazili(o.summary)));
+      if (yazili(o.summary) !== '') {
+        const ozet = ogeYap('em', yazili(o.summary));
+        ozet.title = yazili(o.summary);
+        blok.appendChild(ozet);
+      }
       blok.appendChild(ogeYap('u', `${metin('devami')} \u203A`));
       a.appendChild(blok);
     } else {
@@ -636,8 +674,7 @@ function menuAcik() {
 async function menuIs(ad) {
   menuAc(false);
   if (ad === 'ayarlar') {
-    bul('settings').hidden = false;
-    ayarBolum('oyun');
+    ayarAc();
   } else if (ad === 'onar') {
     await run('repair', 'isOnarim');
   } else if (ad === 'denetle') {
@@ -656,10 +693,44 @@ function ayarBolum(ad) {
   else telefonKapat();
 }
 
+function ayarAc() {
+  bul('settings').hidden = false;
+  ayarOrtu(true);
+  klasorYaz();
+  ayarBolum('oyun');
+}
+
 function ayarKapat() {
   const s = bul('settings');
   if (s) s.hidden = true;
+  ayarOrtu(false);
   telefonKapat();
+}
+
+// While the sheet covers the main screen, that screen takes neither focus nor
+// clicks nor keys, and the toast comes down to the window's bottom.
+function ayarOrtu(acik) {
+  const sahne = document.querySelector('main.stage');
+  if (sahne) sahne.toggleAttribute('inert', acik);
+  document.body.classList.toggle('ayarda', acik);
+  toastYeri();
+}
+
+// Tab goes round the sheet's own controls while it shows.
+function ayarSekme(e) {
+  const s = bul('settings');
+  if (!s || s.hidden) return;
+  const sira = [...s.querySelectorAll('button, input, a[href]')]
+    .filter((el) => !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0);
+  if (sira.length === 0) return;
+  const i = sira.indexOf(document.activeElement);
+  let hedef = null;
+  if (i < 0) hedef = e.shiftKey ? sira[sira.length - 1] : sira[0];
+  else if (!e.shiftKey && i === sira.length - 1) hedef = sira[0];
+  else if (e.shiftKey && i === 0) hedef = sira[sira.length - 1];
+  if (!hedef) return;
+  e.preventDefault();
+  hedef.focus();
 }
 
 async function dilSec(kod) {
@@ -887,6 +958,7 @@ function olaylariBagla() {
     e.preventDefault();
   });
   document.addEventListener('keydown', (e) => {
+    if (e.key === 'Tab') ayarSekme(e);
     if (e.key !== 'Escape') return;
     if (menuAcik()) menuAc(false);
     else ayarKapat();

@@ -7,7 +7,7 @@
 
 namespace tarvex::testing {
 
-// Relative path -> SHA-256 of a file's bytes, "link <target>" or "dir".
+// Relative path -> SHA-256 of a file's bytes, "link <target>", "dir" or "fifo".
 // Links are listed, never followed.
 std::map<std::string, std::string> folder_snapshot(const std::filesystem::path& root);
 

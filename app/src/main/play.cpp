@@ -11,10 +11,12 @@ Status play(Launcher& launcher, const ProgressFn& progress) {
     auto run = TRY(sync(launcher, progress));
     const Paths& paths = launcher.paths;
     // The launcher's own copy of the data, never the player's folder.
-    TRY(write_cuo_settings(paths.classicuo_dir(), paths.client_dir(), run.manifest, launcher.config.account,
+    // Both go through the folders as the run opened them, so a folder
+    // replaced by a link since then leads nothing elsewhere.
+    TRY(write_cuo_settings(run.dirs.classicuo, paths.client_dir(), run.manifest, launcher.config.account,
                            launcher.config.shard_host));
     // The game keeps no handle of ours and is never waited for.
-    TRY(start_classicuo(run.exe, paths.classicuo_dir(), paths.logs_dir()));
+    TRY(start_classicuo(run.exe, run.dirs.classicuo, run.dirs.logs));
     return {};
 }
 

@@ -35,19 +35,21 @@ std::optional<std::string> trimmed(const std::optional<std::string>& text) {
     return std::string(t);
 }
 
-}  // namespace
-
-Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::path& client_dir,
-                                    const Manifest& manifest, const std::optional<std::string>& account,
-                                    const std::optional<std::string>& shard_host) {
+Result<fs::path> write_settings(const platform::BeneathRoot& classicuo, const fs::path& client_dir,
+                                const Manifest& manifest, const std::optional<std::string>& account,
+                                const std::optional<std::string>& shard_host, bool with_logo) {
     const Shard& shard = manifest.shard;
-    const fs::path settings_path = classicuo_dir / CUO_SETTINGS_FILE;
+    const int dir = classicuo.fd.get();
+    const fs::path settings_path = classicuo.path / CUO_SETTINGS_FILE;
+    const auto shown = [&](const char* name) { return platform::path_text(classicuo.path / name); };
 
     // What to keep when the old file is replaced: only bytes that were read and
     // did not hold an object (an unreadable file has nothing ClassicUO could use).
     std::optional<std::string> unusable;
     Json doc = Json::object();
-    if (auto bytes = read_whole_file(settings_path)) {
+    // A link at settings.json is followed; a FIFO or another special file
+    // there reads as unreadable, without blocking.
+    if (auto bytes = read_whole_file_at(dir, CUO_SETTINGS_FILE)) {
         if (auto obj = parse_object(*bytes)) {
             doc = std::move(*obj);
         } else if (!bytes->empty()) {
@@ -76,26 +78,47 @@ Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::pat
     if (shard.link_color) doc["shard_link_color"] = *shard.link_color;
 
     const std::string_view logo(reinterpret_cast<const char*>(SHARD_ICON_PNG.data()), SHARD_ICON_PNG.size());
-    if (platform::write_new_file(classicuo_dir / CUO_LOGO_FILE, logo)) doc["shard_icon"] = CUO_LOGO_FILE;
+    if (with_logo && platform::write_new_file_at(dir, CUO_LOGO_FILE, shown(CUO_LOGO_FILE), logo))
+        doc["shard_icon"] = CUO_LOGO_FILE;
 
     if (!doc.contains("password")) doc["password"] = "";
     if (!doc.contains("fps")) doc["fps"] = 60;
     if (!doc.contains("plugins")) doc["plugins"] = Json::array();
 
-    std::error_code ec;
-    fs::create_directories(classicuo_dir, ec);
-    if (ec) return fail(ec.message());
-
+    // The folder is open, so it exists: nothing is left to create.
     const std::string text = doc.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
     // The unusable bytes are kept before the file that held them is replaced.
     if (unusable) {
-        if (auto st = platform::write_new_file(classicuo_dir / CUO_SETTINGS_BAD_FILE, *unusable); !st) {
+        if (auto st = platform::write_new_file_at(dir, CUO_SETTINGS_BAD_FILE, shown(CUO_SETTINGS_BAD_FILE), *unusable);
+            !st) {
             return std::unexpected(st.error());
         }
     }
-    if (auto st = platform::replace_file_via(settings_path, classicuo_dir / "settings.json.tmp", text); !st)
+    if (auto st = platform::replace_file_at(dir, CUO_SETTINGS_FILE, "settings.json.tmp", shown("settings.json.tmp"), text);
+        !st)
         return std::unexpected(st.error());
     return settings_path;
+}
+
+}  // namespace
+
+Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::path& client_dir,
+                                    const Manifest& manifest, const std::optional<std::string>& account,
+                                    const std::optional<std::string>& shard_host) {
+    // Made with its missing parents when absent (a link there is refused by
+    // name). The logo goes into a folder that was there before the call only,
+    // as it is written before the folder is made.
+    std::error_code ec;
+    const bool existed = fs::exists(classicuo_dir, ec);
+    auto dir = platform::open_root(classicuo_dir, platform::MissingDirs::create);
+    if (!dir) return fail(dir.error());
+    return write_settings(*dir, client_dir, manifest, account, shard_host, existed);
+}
+
+Result<fs::path> write_cuo_settings(const platform::BeneathRoot& classicuo_dir, const fs::path& client_dir,
+                                    const Manifest& manifest, const std::optional<std::string>& account,
+                                    const std::optional<std::string>& shard_host) {
+    return write_settings(classicuo_dir, client_dir, manifest, account, shard_host, true);
 }
 
 }  // namespace tarvex

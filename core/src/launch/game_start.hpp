@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
 
@@ -40,5 +41,11 @@ Error launch_error(const std::filesystem::path& exe, const std::string& system_e
 // one argument); without one the start fails and names what is missing.
 Result<GameProcess> start_classicuo(const std::filesystem::path& exe, const std::filesystem::path& classicuo_dir,
                                     const std::filesystem::path& logs_dir);
+// The same with the folders open: the log and the icon are written through
+// the handles, and the game starts in the ClassicUO folder itself (an
+// executable inside it is named relative to it), so a folder replaced by a
+// link meanwhile leads nothing elsewhere.
+Result<GameProcess> start_classicuo(const std::filesystem::path& exe, const platform::BeneathRoot& classicuo_dir,
+                                    const platform::BeneathRoot& logs_dir);
 
 }  // namespace tarvex

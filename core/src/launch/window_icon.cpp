@@ -1,5 +1,6 @@
 #include "launch/window_icon.hpp"
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -16,7 +17,11 @@ bool match_game_window(platform::WindowId window, WindowSearch& search) {
     return true;
 }
 
-void set_game_window_icon(std::filesystem::path icon_path, std::uint32_t pid) {
+namespace {
+
+using LoadIcon = std::function<std::optional<platform::IconImage>(std::uint32_t size)>;
+
+void give_icon(std::uint32_t pid, const LoadIcon& load) {
     const auto display = platform::open_window_display();
     if (!display) return;
 
@@ -29,9 +34,19 @@ void set_game_window_icon(std::filesystem::path icon_path, std::uint32_t pid) {
 
     // The small icon is tried even when the large one does not load.
     std::vector<platform::IconImage> icons;
-    if (auto big = platform::load_ico(icon_path, platform::LARGE_ICON_SIZE)) icons.push_back(std::move(*big));
-    if (auto small = platform::load_ico(icon_path, platform::SMALL_ICON_SIZE)) icons.push_back(std::move(*small));
+    if (auto big = load(platform::LARGE_ICON_SIZE)) icons.push_back(std::move(*big));
+    if (auto small = load(platform::SMALL_ICON_SIZE)) icons.push_back(std::move(*small));
     platform::set_window_icon(*display, *search.found, icons);
+}
+
+}  // namespace
+
+void set_game_window_icon(std::filesystem::path icon_path, std::uint32_t pid) {
+    give_icon(pid, [&](std::uint32_t size) { return platform::load_ico(icon_path, size); });
+}
+
+void set_game_window_icon_at(platform::UniqueFd dir, std::string name, std::uint32_t pid) {
+    give_icon(pid, [&](std::uint32_t size) { return platform::load_ico_at(dir.get(), name, size); });
 }
 
 }  // namespace tarvex

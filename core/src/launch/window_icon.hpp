@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
+#include "platform/unique_fd.hpp"
 #include "platform/x11_windows.hpp"
 
 namespace tarvex {
@@ -26,5 +28,7 @@ bool match_game_window(platform::WindowId window, WindowSearch& search);
 // Body of the icon thread. Without a display it ends at once; a game that
 // shows no visible window within the attempts is left alone.
 void set_game_window_icon(std::filesystem::path icon_path, std::uint32_t pid);
+// The same with the icon file `name` read from the open folder `dir`.
+void set_game_window_icon_at(platform::UniqueFd dir, std::string name, std::uint32_t pid);
 
 }  // namespace tarvex

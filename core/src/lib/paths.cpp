@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <system_error>
+#include <utility>
 
 #include "platform/env.hpp"
 #include "platform/path_text.hpp"
@@ -55,6 +56,15 @@ Status Paths::ensure_dirs() const {
         if (ec) return fail(fmt::format("{} oluşturulamadı: {}", platform::path_text(dir), ec.message()));
     }
     return {};
+}
+
+Result<OwnDirs> Paths::open_own_dirs() const {
+    OwnDirs dirs;
+    const std::pair<platform::BeneathRoot*, fs::path> order[] = {
+        {&dirs.client, client_dir()}, {&dirs.classicuo, classicuo_dir()}, {&dirs.cache, root / "cache"},
+        {&dirs.logs, logs_dir()}};
+    for (const auto& [handle, dir] : order) *handle = TRY(platform::open_root(dir, platform::MissingDirs::create));
+    return dirs;
 }
 
 fs::path join_manifest_path(const fs::path& base, std::string_view rel) {

@@ -5,8 +5,19 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
+
+// The data folder's own folders, open for one run. Every later file of the
+// run is reached through these handles, so a folder replaced by a link after
+// they were opened leads nothing of the run out of the data folder.
+struct OwnDirs {
+    platform::BeneathRoot client;
+    platform::BeneathRoot classicuo;
+    platform::BeneathRoot cache;
+    platform::BeneathRoot logs;
+};
 
 struct Paths {
     std::filesystem::path root;
@@ -24,6 +35,9 @@ struct Paths {
     Status check_own_dirs() const;
     // check_own_dirs, then makes the data folder and those four.
     Status ensure_dirs() const;
+    // Opens those four (a missing one is made again), none through a link: a
+    // link is refused by name, as by check_own_dirs.
+    Result<OwnDirs> open_own_dirs() const;
 };
 
 // Never leaves `base`: empty, ".", ".." and components holding ':' or NUL are dropped.

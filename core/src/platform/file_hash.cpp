@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "base/sha256_stream.hpp"
+#include "platform/file_read.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tarvex {
 
 std::optional<std::string> sha256_file_hex(const std::filesystem::path& path) {
-    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto fd = platform::open_for_reading(path);
     if (!fd) return std::nullopt;
-    return sha256_fd_hex(fd.get());
+    return sha256_fd_hex(fd->get());
 }
 
 std::optional<std::string> sha256_fd_hex(int fd) {

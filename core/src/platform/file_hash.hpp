@@ -8,7 +8,7 @@
 namespace tarvex {
 
 // The hex digest of the file's content; none when it cannot be opened or read
-// (a folder, a missing file, a read error).
+// (a folder, a FIFO or other special file, a missing file, a read error).
 std::optional<std::string> sha256_file_hex(const std::filesystem::path& path);
 // The same for a file open for reading, from its current offset; `fd` stays the caller's.
 std::optional<std::string> sha256_fd_hex(int fd);

@@ -49,4 +49,10 @@ Result<FileInfo> entry_info_at(int dir_fd, const std::string& name) {
     return from_stat(st);
 }
 
+Result<FileInfo> entry_info_followed_at(int dir_fd, const std::string& name) {
+    struct stat st{};
+    if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) return fail(os_error(errno));
+    return from_stat(st);
+}
+
 }  // namespace tarvex::platform

@@ -28,5 +28,7 @@ Result<FileInfo> link_info(const std::filesystem::path& p);
 Result<FileInfo> fd_info(int fd);
 // The entry `name` in the open folder `dir_fd` itself; a link is not followed.
 Result<FileInfo> entry_info_at(int dir_fd, const std::string& name);
+// The same with a link as `name` followed.
+Result<FileInfo> entry_info_followed_at(int dir_fd, const std::string& name);
 
 }  // namespace tarvex::platform

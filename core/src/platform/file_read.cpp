@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
+#include <sys/stat.h>
+#include <fmt/format.h>
+
+#include "platform/path_text.hpp"
 
 namespace tarvex::platform {
 
@@ -13,10 +17,26 @@ std::unexpected<Error> os_error(int err) { return fail(std::error_code(err, std:
 
 }  // namespace
 
-Result<UniqueFd> open_for_reading(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Status keep_if_regular(int fd, const std::string& shown) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return os_error(errno);
+    if (!S_ISREG(st.st_mode)) return fail(fmt::format("{} sıradan bir dosya değil", shown));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return os_error(errno);
+    return {};
+}
+
+Result<UniqueFd> open_regular_at(int dir_fd, const std::filesystem::path& rel, LastLink last,
+                                 const std::string& shown) {
+    const int nofollow = last == LastLink::refuse ? O_NOFOLLOW : 0;
+    UniqueFd fd(::openat(dir_fd, rel.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | nofollow));
     if (!fd) return os_error(errno);
+    if (auto st = keep_if_regular(fd.get(), shown); !st) return fail(st.error());
     return fd;
+}
+
+Result<UniqueFd> open_for_reading(const std::filesystem::path& path) {
+    return open_regular_at(AT_FDCWD, path, LastLink::follow, path_text(path));
 }
 
 Result<UniqueFd> duplicate_fd(int fd) {

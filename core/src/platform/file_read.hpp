@@ -11,8 +11,22 @@
 
 namespace tarvex::platform {
 
+// Every file the launcher reads is opened through here: without blocking (a
+// FIFO would otherwise hold the open for ever), and only a regular file is
+// the launcher's to read; anything else is refused with
+// "<shown> sıradan bir dosya değil". The descriptor is blocking again once
+// it is known to be a file.
+enum class LastLink : std::uint8_t { follow, refuse };
+
 // `path` open for reading (a link is followed: for files the caller chose).
 Result<UniqueFd> open_for_reading(const std::filesystem::path& path);
+// `rel` below the open folder `dir_fd` (AT_FDCWD: the working folder). With
+// LastLink::refuse a link as the last component is not followed (ELOOP).
+Result<UniqueFd> open_regular_at(int dir_fd, const std::filesystem::path& rel, LastLink last,
+                                 const std::string& shown);
+// For a descriptor already open with O_NONBLOCK: fails unless it is a
+// regular file, then makes it blocking again.
+Status keep_if_regular(int fd, const std::string& shown);
 
 // A second descriptor for the same open file, close-on-exec.
 Result<UniqueFd> duplicate_fd(int fd);

@@ -96,6 +96,26 @@ Status replace_file_via(const fs::path& target, const fs::path& tmp, std::string
     return rename_over(tmp, target);
 }
 
+Status replace_file_at(int dir_fd, const std::string& target, const std::string& tmp, const std::string& shown_tmp,
+                       std::string_view bytes) {
+    // The lock as in replace_file_via, on a description of its own: the
+    // caller's handle stays unlocked when this one closes.
+    const UniqueFd folder_fd{::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!folder_fd) return os_error(errno);
+    while (::flock(folder_fd.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return os_error(errno);
+    auto created = create_temp_file_at(folder_fd.get(), tmp, shown_tmp);
+    if (!created) return fail(created.error());
+    if (auto st = write_and_close(std::move(*created), bytes, /*flush=*/true); !st) return st;
+    return rename_over_at(folder_fd.get(), tmp, target);
+}
+
+Status write_new_file_at(int dir_fd, const std::string& name, const std::string& shown, std::string_view bytes) {
+    auto created = create_temp_file_at(dir_fd, name, shown);
+    if (!created) return fail(created.error());
+    return write_and_close(std::move(*created), bytes, /*flush=*/false);
+}
+
 Status write_new_file(const fs::path& path, std::string_view bytes) {
     auto created = create_temp_file(path);
     if (!created) return fail(created.error());

@@ -66,9 +66,16 @@ Status rename_over_at(int dir_fd, const std::string& from, const std::string& to
 Status replace_file_via(const std::filesystem::path& target, const std::filesystem::path& tmp,
                         std::string_view bytes);
 
+// The same for `target` in the open folder `dir_fd`, through `tmp` beside it;
+// `shown_tmp` names the temporary file in errors.
+Status replace_file_at(int dir_fd, const std::string& target, const std::string& tmp, const std::string& shown_tmp,
+                       std::string_view bytes);
+
 // Writes `bytes` to `path` as a file created new (a link at the name is
 // removed, never written through), with no flush: for side files that are
 // rewritten whenever they are needed.
 Status write_new_file(const std::filesystem::path& path, std::string_view bytes);
+// The same for `name` in the open folder `dir_fd`.
+Status write_new_file_at(int dir_fd, const std::string& name, const std::string& shown, std::string_view bytes);
 
 }  // namespace tarvex::platform

@@ -28,4 +28,8 @@ std::vector<FolderEntry> folder_entries(int dir_fd) {
     return out;
 }
 
+UniqueFd open_entry_folder(int dir_fd, const std::string& name) {
+    return UniqueFd(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 }  // namespace tarvex::platform

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
+
 namespace tarvex::platform {
 
 struct FolderEntry {
@@ -15,5 +17,9 @@ struct FolderEntry {
 // In listing order, without "." and "..". `dir_fd` stays the caller's; a
 // folder that cannot be listed gives an empty list.
 std::vector<FolderEntry> folder_entries(int dir_fd);
+
+// The folder `name` in `dir_fd`, open for listing; empty when it cannot be
+// opened or is a link.
+UniqueFd open_entry_folder(int dir_fd, const std::string& name);
 
 }  // namespace tarvex::platform

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/file_read.hpp"
+
 namespace tarvex::platform {
 namespace {
 
@@ -79,18 +81,30 @@ std::optional<IconImage> decode_ico(std::span<const std::uint8_t> file, std::uin
     return img;
 }
 
-std::optional<IconImage> load_ico(const std::filesystem::path& path, std::uint32_t size) {
-    // stdio, not streams: a stream's read error throws.
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return std::nullopt;
+namespace {
+
+std::optional<IconImage> read_ico(Result<UniqueFd> fd, std::uint32_t size) {
+    if (!fd) return std::nullopt;
     std::vector<std::uint8_t> bytes;
     std::uint8_t buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
+    for (std::uint64_t at = 0;;) {
+        const auto got = read_at(fd->get(), buf, sizeof buf, at);
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        bytes.insert(bytes.end(), buf, buf + *got);
+        at += *got;
+    }
     return decode_ico(bytes, size);
+}
+
+}  // namespace
+
+std::optional<IconImage> load_ico(const std::filesystem::path& path, std::uint32_t size) {
+    return read_ico(open_for_reading(path), size);
+}
+
+std::optional<IconImage> load_ico_at(int dir_fd, const std::string& name, std::uint32_t size) {
+    return read_ico(open_regular_at(dir_fd, name, LastLink::refuse, name), size);
 }
 
 }  // namespace tarvex::platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tarvex::platform {
@@ -20,5 +21,7 @@ struct IconImage {
 // Only uncompressed 32-bit entries are read; anything else gives none.
 std::optional<IconImage> decode_ico(std::span<const std::uint8_t> file, std::uint32_t size);
 std::optional<IconImage> load_ico(const std::filesystem::path& path, std::uint32_t size);
+// The same for `name` in the open folder `dir_fd`; a link there is not followed.
+std::optional<IconImage> load_ico_at(int dir_fd, const std::string& name, std::uint32_t size);
 
 }  // namespace tarvex::platform

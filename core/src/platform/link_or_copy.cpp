@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/file_read.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tarvex::platform {
@@ -46,9 +47,11 @@ Status copy_bytes(int from, int to) {
 
 Result<Placement> link_or_copy_at(const std::filesystem::path& source, int dir_fd, const std::string& name) {
     if (::linkat(AT_FDCWD, source.c_str(), dir_fd, name.c_str(), 0) == 0) return Placement::link;
-    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    auto opened = open_for_reading(source);
+    if (!opened) return fail(opened.error());
+    const UniqueFd in = std::move(*opened);
     struct stat st{};
-    if (!in || ::fstat(in.get(), &st) != 0) return sys_fail(errno);
+    if (::fstat(in.get(), &st) != 0) return sys_fail(errno);
     // O_EXCL: an entry that appeared meanwhile (a link into someone else's
     // file) is refused, never written through.
     UniqueFd out(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

@@ -52,7 +52,9 @@ void MappedFile::release() {
 }
 
 MappedFile MappedFile::open(const std::filesystem::path& path) {
-    const UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking: a FIFO at the name must not hold the open for ever
+    // (open_fd then refuses it as no regular file).
+    const UniqueFd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     return open_fd(f.get());
 }
 

@@ -78,8 +78,12 @@ Result<SpawnedProcess> spawn(const SpawnSpec& spec) {
     if (spec.stdout_fd >= 0) rc = posix_spawn_file_actions_adddup2(&fa.actions, spec.stdout_fd, STDOUT_FILENO);
     if (rc == 0 && spec.stderr_fd >= 0)
         rc = posix_spawn_file_actions_adddup2(&fa.actions, spec.stderr_fd, STDERR_FILENO);
+    // The folder handle is used before the descriptors beyond the three are closed.
+    if (rc == 0 && spec.cwd_fd >= 0)
+        rc = posix_spawn_file_actions_addfchdir_np(&fa.actions, spec.cwd_fd);
+    else if (rc == 0 && !spec.cwd.empty())
+        rc = posix_spawn_file_actions_addchdir_np(&fa.actions, spec.cwd.c_str());
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&fa.actions, STDERR_FILENO + 1);
-    if (rc == 0 && !spec.cwd.empty()) rc = posix_spawn_file_actions_addchdir_np(&fa.actions, spec.cwd.c_str());
 
     Attributes at;
     if (at.rc != 0) return fail(std::strerror(at.rc));

@@ -26,6 +26,10 @@ struct SpawnSpec {
     std::vector<std::string> argv;
     // The working folder; empty: inherited.
     std::filesystem::path cwd;
+    // The working folder by an open handle (wins over `cwd`): the child
+    // changes into the folder itself, whatever its name now leads to, and a
+    // relative `program` is found there.
+    int cwd_fd = -1;
     // Standard output and error; -1: inherited.
     int stdout_fd = -1;
     int stderr_fd = -1;

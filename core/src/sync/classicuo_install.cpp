@@ -11,7 +11,9 @@
 #include "sync/classicuo_exe.hpp"
 #include "lib/launcher.hpp"
 #include "lib/state.hpp"
+#include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
+#include "platform/path_text.hpp"
 #include "platform/temp_file.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/zip_extract.hpp"
@@ -20,12 +22,11 @@ namespace tarvex {
 
 namespace {
 
-// A new file: a link planted at the name is removed, never written through.
-Result<platform::UniqueFd> open_archive(const std::filesystem::path& dir, const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return fail(ec.message());
-    return platform::create_temp_file(path);
+// A new file in the open ClassicUO folder: a link planted at the name is
+// removed, never written through.
+Result<platform::UniqueFd> open_archive(const platform::BeneathRoot& dir) {
+    return platform::create_temp_file_at(dir.fd.get(), CLIENT_DOWNLOAD_NAME,
+                                         platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME));
 }
 
 }  // namespace
@@ -39,15 +40,22 @@ Result<Artifact> pick_artifact(const Manifest& manifest) {
 
 Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
                                                const ProgressFn& progress) {
+    auto dir = platform::open_root(launcher.paths.classicuo_dir(), platform::MissingDirs::create);
+    if (!dir) return fail(dir.error());
+    return ensure_classicuo(launcher, manifest, client, progress, *dir);
+}
+
+Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
+                                               const ProgressFn& progress, const platform::BeneathRoot& dir) {
     auto artifact = pick_artifact(manifest);
     if (!artifact) return fail(artifact.error());
-    const std::filesystem::path dir = launcher.paths.classicuo_dir();
-    if (auto exe = find_classicuo_exe(dir); exe && launcher.state.cuo_sha == artifact->sha256) return *exe;
+    const int dir_fd = dir.fd.get();
+    if (auto exe = find_classicuo_exe_at(dir_fd, dir.path); exe && launcher.state.cuo_sha == artifact->sha256)
+        return *exe;
 
     const std::string& shard = manifest.shard.name;
     progress({"client", fmt::format("{} istemcisi indiriliyor", shard), 0, artifact->size});
 
-    const std::filesystem::path archive = dir / CLIENT_DOWNLOAD_NAME;
     platform::UniqueFd file;
     Sha256Stream digest;
     std::uint64_t received = 0;
@@ -56,7 +64,7 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
     // request leaves no archive behind.
     auto streamed = client.stream_get(client.url(artifact->url), [&](std::span<const unsigned char> piece) -> Status {
         if (!file) {
-            auto opened = open_archive(dir, archive);
+            auto opened = open_archive(dir);
             if (!opened) return fail(opened.error());
             file = std::move(*opened);
         }
@@ -69,7 +77,7 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
     });
     if (!streamed) return fail(streamed.error());
     if (!file) {
-        auto opened = open_archive(dir, archive);
+        auto opened = open_archive(dir);
         if (!opened) return fail(opened.error());
         file = std::move(*opened);
     }
@@ -77,7 +85,7 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
 
     const std::string got = digest.hex();
     if (got != artifact->sha256) {
-        platform::remove_file(archive);
+        platform::remove_at(dir_fd, CLIENT_DOWNLOAD_NAME);
         return fail(fmt::format("İstemci arşivi bozuk indi ({}, beklenen {}, çıkan {})", manifest.classicuo.version,
                                 artifact->sha256, got));
     }
@@ -97,11 +105,16 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
                                     });
         !saved)
         return fail(saved.error());
-    if (auto unpacked = extract_zip(archive, dir); !unpacked) return fail(unpacked.error());
-    platform::remove_file(archive);
+    {
+        auto archive = platform::open_regular_at(dir_fd, CLIENT_DOWNLOAD_NAME, platform::LastLink::refuse,
+                                                 platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME));
+        if (!archive) return fail(archive.error());
+        if (auto unpacked = extract_zip_at(archive->get(), dir); !unpacked) return fail(unpacked.error());
+    }
+    platform::remove_at(dir_fd, CLIENT_DOWNLOAD_NAME);
     launcher.state.cuo_version = manifest.classicuo.version;
     launcher.state.cuo_sha = artifact->sha256;
-    auto exe = find_classicuo_exe(dir);
+    auto exe = find_classicuo_exe_at(dir_fd, dir.path);
     if (!exe) return fail("İstemci arşivinde çalıştırılabilir dosya bulunamadı");
     return *exe;
 }

@@ -5,6 +5,7 @@
 
 #include "base/error.hpp"
 #include "lib/manifest.hpp"
+#include "platform/beneath.hpp"
 #include "sync/progress.hpp"
 
 namespace tarvex {
@@ -21,5 +22,9 @@ Result<Artifact> pick_artifact(const Manifest& manifest);
 // missing; records cuo_version and cuo_sha in memory. The executable's path.
 Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
                                                const ProgressFn& progress);
+// The same in the open ClassicUO folder: the search, the archive and its
+// unpacking all go through `dir`, whatever its name leads to meanwhile.
+Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
+                                               const ProgressFn& progress, const platform::BeneathRoot& dir);
 
 }  // namespace tarvex

@@ -14,6 +14,7 @@
 #include "base/parallel.hpp"
 #include "lib/paths.hpp"
 #include "platform/beneath.hpp"
+#include "platform/file_read.hpp"
 #include "lib/launcher.hpp"
 #include "sync/patch_mode.hpp"
 #include "sync/pending_update.hpp"
@@ -27,6 +28,8 @@ bool verify(const PatchFile& file, const std::filesystem::path& client_dir) {
     // link (into the player's installation, for one) is not installed.
     auto fd = platform::open_file_beneath(client_dir, target.lexically_relative(client_dir), O_RDONLY | O_NONBLOCK);
     if (!fd) return false;
+    // A FIFO or another special file is no installed file (and is not read).
+    if (!platform::keep_if_regular(fd->get(), "")) return false;
     // Hashed as it is read: the same digest as of the whole content, without
     // holding a large data file in memory.
     const auto got = sha256_fd_hex(fd->get());

@@ -34,10 +34,21 @@ bool is_current(const platform::BeneathRoot* root, const std::filesystem::path& 
     return it != state.files.end() && it->second == file.sha256;
 }
 
+// The copy at `rel`, open for reading when it is a regular file reached
+// without a link.
+platform::UniqueFd open_local_copy(const platform::BeneathRoot* client, const std::filesystem::path& rel) {
+    if (client == nullptr) return {};
+    auto fd = platform::open_file_beneath(*client, rel, O_RDONLY | O_NONBLOCK);
+    if (!fd) return {};
+    if (const auto info = platform::fd_info(fd->get()); !info || !info->is_regular) return {};
+    return std::move(*fd);
+}
+
 }  // namespace
 
-platform::MappedFile read_local_copy(const std::filesystem::path& path) {
-    return platform::MappedFile::open(path);
+platform::MappedFile read_local_copy(const platform::BeneathRoot& client, const std::filesystem::path& rel) {
+    const platform::UniqueFd fd = open_local_copy(&client, rel);
+    return platform::MappedFile::open_fd(fd.get());
 }
 
 std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local) {
@@ -68,19 +79,25 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
         repeat.push_back(planned_files.insert(local).second ? 0 : 1);
     }
 
+    // A copy is read as the rebuild reads it (beneath the client folder, no
+    // link followed, a regular file only), so the plan counts as local only
+    // what the run will really take from there.
+    const platform::BeneathRoot* client = root ? &*root : nullptr;
+    const auto rel_of = [&](const PatchFile& f) {
+        return join_manifest_path(client_dir, f.path).lexically_relative(client_dir);
+    };
     // Small files (a few chunks at most) are indexed side by side, one core
     // each; a large one is then hashed on every core by itself.
     out.copies.resize(planned.size());
     std::vector<char> large(planned.size(), 0);
     parallel_for(planned.size(), [&](std::size_t i) {
-        const auto local = join_manifest_path(client_dir, planned[i]->path);
-        std::error_code ec;
+        const platform::UniqueFd fd = open_local_copy(client, rel_of(*planned[i]));
         // Not mapped here when large: a mapping is read in whole at once.
-        if (const auto size = std::filesystem::file_size(local, ec); !ec && size > CHUNK_MAX_SIZE) {
+        if (const auto info = platform::fd_info(fd.get()); info && info->size > CHUNK_MAX_SIZE) {
             large[i] = 1;
             return;
         }
-        const auto copy = read_local_copy(local);
+        const auto copy = platform::MappedFile::open_fd(fd.get());
         if (copy.bytes().size() > CHUNK_MAX_SIZE) {
             large[i] = 1;
         } else {
@@ -90,7 +107,7 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
     });
     for (std::size_t i = 0; i < planned.size(); ++i) {
         if (!large[i]) continue;
-        const auto copy = read_local_copy(join_manifest_path(client_dir, planned[i]->path));
+        const auto copy = client ? read_local_copy(*client, rel_of(*planned[i])) : platform::MappedFile();
         out.copies[i].index = chunk_index(copy.bytes());
         out.copies[i].size = copy.bytes().size();
     }

@@ -9,6 +9,7 @@
 #include "chunk/chunk_index.hpp"
 #include "lib/manifest.hpp"
 #include "lib/state.hpp"
+#include "platform/beneath.hpp"
 #include "platform/mapped_file.hpp"
 
 namespace tarvex {
@@ -44,7 +45,9 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
 // The hashes of `chunks` that `local` lacks, in list order, each once.
 std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local);
 
-// The whole current content of a file; empty when it cannot be read.
-platform::MappedFile read_local_copy(const std::filesystem::path& path);
+// The whole current content of the file at `rel` beneath the client folder,
+// read as the rebuild reads it: no link followed on the way or at the file,
+// only a regular file, never blocking; empty otherwise or when it cannot be read.
+platform::MappedFile read_local_copy(const platform::BeneathRoot& client, const std::filesystem::path& rel);
 
 }  // namespace tarvex

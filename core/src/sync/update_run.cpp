@@ -182,10 +182,13 @@ Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
 
     // The launcher's own folders may have been replaced by links since the
     // start: nothing is removed or written until they are real folders again.
-    if (auto dirs = launcher.paths.check_own_dirs(); !dirs) return fail(dirs.error());
+    // Opened here once, they are what the rest of the run and the game start
+    // work in, whatever their names lead to later.
+    auto dirs = launcher.paths.open_own_dirs();
+    if (!dirs) return fail(dirs.error());
     manifest = apply_patch_mode(launcher, std::move(manifest), *uo);
 
-    auto exe = ensure_classicuo(launcher, manifest, client, progress);
+    auto exe = ensure_classicuo(launcher, manifest, client, progress, dirs->classicuo);
     if (!exe) return fail(exe.error());
 
     const std::filesystem::path client_dir = launcher.paths.client_dir();
@@ -224,7 +227,7 @@ Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
     launcher.state.manifest_generated = manifest.generated;
     if (auto saved = launcher.save(); !saved) return fail(saved.error());
     progress({"ready", "Hazır", 1, 1});
-    return SyncResult{std::move(manifest), std::move(*exe)};
+    return SyncResult{std::move(manifest), std::move(*exe), std::move(*dirs)};
 }
 
 }  // namespace tarvex

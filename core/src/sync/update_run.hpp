@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "sync/progress.hpp"
 #include "lib/manifest.hpp"
+#include "lib/paths.hpp"
 
 namespace tarvex {
 
@@ -17,6 +18,7 @@ inline constexpr const char* NO_UO_DIR_MESSAGE = "Önce UO Mondain's Legacy klas
 struct SyncResult {
     Manifest manifest;           // narrowed to the patch set in force
     std::filesystem::path exe;   // ClassicUO.exe
+    OwnDirs dirs;                // the data folder's folders as the run opened them
 };
 
 // The run on the launcher context, which it has to itself from start to end;

@@ -121,11 +121,12 @@ std::optional<std::vector<std::string>> zip_entry_components(std::string_view na
     return parts;
 }
 
-Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest) {
-    auto opened = platform::open_for_reading(archive);
-    if (!opened) return fail(opened.error());
-    const platform::UniqueFd file = std::move(*opened);
-    auto made = platform::read_stream_of(file.get());
+namespace {
+
+// `given` is the destination's open handle, or null: then `dest` is opened
+// (and made) once the archive has been read.
+Status extract_from(int archive_fd, const std::filesystem::path& dest, const platform::BeneathRoot* given) {
+    auto made = platform::read_stream_of(archive_fd);
     if (!made) return fail(made.error());
     std::FILE* stream = *made;
     zip_error_t zerr;
@@ -150,11 +151,13 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
     // without following a link; a link on the way, or where a file belongs,
     // fails the install by name: skipping the entry would leave a release
     // that is recorded as installed but lacks files.
-    auto root = platform::open_root(dest, platform::MissingDirs::create);
-    if (!root) return fail(root.error());
+    Result<platform::BeneathRoot> opened_root = given ? Result<platform::BeneathRoot>()
+                                                      : platform::open_root(dest, platform::MissingDirs::create);
+    if (!opened_root) return fail(opened_root.error());
+    const platform::BeneathRoot* root = given ? given : &*opened_root;
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    const std::vector<bool> nul_names = names_with_nul(file.get(), count);
+    const std::vector<bool> nul_names = names_with_nul(archive_fd, count);
     // The executable goes last: an install that stops half-way (a crash, a
     // closed window) then leaves no ClassicUO.exe beside a half-written
     // release, and the next run installs again instead of trusting it.
@@ -215,6 +218,18 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
         if (auto st = platform::close_written(std::move(out)); !st) return st;
     }
     return {};
+}
+
+}  // namespace
+
+Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest) {
+    auto opened = platform::open_for_reading(archive);
+    if (!opened) return fail(opened.error());
+    return extract_from(opened->get(), dest, nullptr);
+}
+
+Status extract_zip_at(int archive_fd, const platform::BeneathRoot& dest) {
+    return extract_from(archive_fd, dest.path, &dest);
 }
 
 }  // namespace tarvex

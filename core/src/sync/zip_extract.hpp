@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
 
@@ -21,5 +22,7 @@ std::optional<std::vector<std::string>> zip_entry_components(std::string_view na
 // Every file is written new (never through an existing name), and files of the
 // folder that the archive does not name stay.
 Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest);
+// The same from an archive open for reading into an open destination folder.
+Status extract_zip_at(int archive_fd, const platform::BeneathRoot& dest);
 
 }  // namespace tarvex
