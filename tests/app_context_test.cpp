@@ -168,6 +168,9 @@ TEST(AllowList, GrantsExactlyTheOperationsOfTheCapability) {
     // The launcher's commands are not shell operations and stand outside the list.
     for (const char* name : {"status", "set_uo_dir", "launcher_update_apply", "window", "nope|x", ""})
         EXPECT_FALSE(is_shell_operation(name)) << name;
+    // Nor is a name that a facility does not have.
+    for (const char* name : {"window|bogus", "window|", "dialog|Open", "updater|check|x", "|open"})
+        EXPECT_FALSE(is_shell_operation(name)) << name;
     EXPECT_EQ(acl_refusal("dialog|save"), "Command dialog|save not allowed by ACL");
 }
 

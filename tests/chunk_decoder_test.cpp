@@ -115,3 +115,27 @@ TEST(ChunkDecoder, RefusesBadBodies) {
     ASSERT_TRUE(feed(d, body, 500));
     EXPECT_EQ(text(d.release()), chunk);
 }
+
+// The manifest's length bounds the decoding where it is above the largest
+// chunk that the chunker cuts: such a chunk decodes, one byte more does not,
+// and no more than that is ever held.
+TEST(ChunkDecoder, ALongerChunkDecodesUpToItsNamedLength) {
+    const std::size_t n = CHUNK_MAX_SIZE + 300000;
+    const std::string chunk = tarvex::testing::pseudo_random(n, 9);
+    ChunkDecoder d;
+    for (bool frame_size : {true, false}) {
+        SCOPED_TRACE(frame_size);
+        d.reset(n);
+        ASSERT_TRUE(feed(d, compress(chunk, frame_size), 65536)) << d.refused->chain();
+        EXPECT_TRUE(d.complete());
+        EXPECT_TRUE(text(d.release()) == chunk);
+    }
+    d.reset(n);
+    EXPECT_FALSE(feed(d, compress(std::string(n + 1, '\0'), false), 65536));
+    ASSERT_TRUE(d.refused);
+    EXPECT_EQ(d.refused->message, "parça açılamadı");
+    EXPECT_LE(d.decoded.size(), n + 1);
+    d.reset(n);
+    EXPECT_FALSE(feed(d, compress(std::string(64u << 20, '\0'), false), 65536));
+    EXPECT_LE(d.decoded.size(), n + 1);
+}

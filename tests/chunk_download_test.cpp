@@ -314,3 +314,43 @@ TEST_F(ChunkDownloadTest, BodyOfSeveralFramesDecodes) {
     EXPECT_EQ(std::string(map->chunks[chunks[0].h].begin(), map->chunks[chunks[0].h].end()), bytes);
     EXPECT_EQ(counter->load(), body.size());
 }
+
+// A chunk longer than the chunker cuts is taken when the manifest names its
+// length (the hash decides whether it is right); decoding still stops one
+// byte past that length, or past CHUNK_MAX_SIZE when no length is named.
+TEST_F(ChunkDownloadTest, AChunkOverTheLargestSizeIsTakenUpToItsNamedLength) {
+    const std::size_t n = CHUNK_MAX_SIZE + (1u << 20);
+    const std::string bytes = pseudo_random(n, 77);
+    const std::string h = sha256_hex(bytes);
+    std::string body(ZSTD_compressBound(n), '\0');
+    body.resize(ZSTD_compress(body.data(), body.size(), bytes.data(), bytes.size(), 1));
+    server.put(chunk_path(h), body);
+
+    ASSERT_TRUE(download_chunks(client, std::vector<ChunkRef>{{h, n, body.size()}}, map, counter, reports.fn(),
+                                "art.mul", 1u << 30))
+        << "named length";
+    EXPECT_TRUE(map->chunks.at(h) == std::vector<unsigned char>(bytes.begin(), bytes.end()));
+
+    struct Case {
+        const char* name;
+        std::uint64_t named;
+        json action;
+    };
+    const std::vector<Case> cases{
+        {"no length named", 0, json::object()},
+        {"named shorter than the chunker's largest", 1000, json::object()},
+        {"one byte past the named length", n, {{"zstd_zeros", n + 1}}},
+        {"decompression bomb", n, {{"zstd_zeros", 256u << 20}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        map->chunks.clear();
+        server.clear_faults();
+        if (!k.action.empty()) server.fault(chunk_path(h), json::array({k.action}));
+        auto st = download_chunks(client, std::vector<ChunkRef>{{h, k.named, 0}}, map, counter, reports.fn(),
+                                  "art.mul", 1u << 30);
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().message, "parça açılamadı");
+        EXPECT_TRUE(map->chunks.empty());
+    }
+}

@@ -127,9 +127,10 @@ struct Served {
         std::ofstream(client / name, std::ios::binary).close();
         fs::resize_file(client / name, size);
     }
-    void start(std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT) {
+    void start(std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT,
+               std::chrono::milliseconds recv_timeout = PHONE_RECV_TIMEOUT) {
         auto s = PhoneServer::start_at(client, platform::IPV4_LOOPBACK,
-                                       {platform::IPV4_LOOPBACK, clock.fn(), send_stall_limit});
+                                       {platform::IPV4_LOOPBACK, clock.fn(), send_stall_limit, recv_timeout});
         ASSERT_TRUE(s.has_value()) << s.error().chain();
         server = std::move(*s);
         const std::string prefix = "http://127.0.0.1:";
@@ -376,6 +377,29 @@ TEST(PhoneServer, StopEndsTransfersAndRefusesNewConnections) {
     EXPECT_TRUE(wait_until([&] { return connect_to(s.port) < 0 && errno == ECONNREFUSED; }));
 }
 
+// How many sockets this process has open.
+int socket_count() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec).string().starts_with("socket:")) ++n;
+    }
+    return n;
+}
+
+// A connection that the server has accepted (its end is open in this
+// process), with nothing sent yet; -1 when it could not be made.
+int accepted_connection(const Served& s) {
+    const int before = socket_count();
+    const int fd = connect_to(s.port);
+    if (fd < 0) return -1;
+    if (!wait_until([&] { return socket_count() >= before + 2; })) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // How many descriptors of this process have `file` open.
 int open_count(const fs::path& file) {
     int n = 0;
@@ -432,17 +456,70 @@ TEST(PhoneServer, StopClosesEveryConnectionAlsoOfPhonesThatStoppedReading) {
         EXPECT_TRUE(closed_by_server(fd));
         ::close(fd);
     }
-    // A connection still waiting for its request is closed as well.
+    // A connection still waiting for its request is answered once it comes
+    // (a file without its body), and closed as soon as it is.
     Served t;
     t.start();
-    const int idle = connect_to(t.port);
+    const int idle = accepted_connection(t);
     ASSERT_GE(idle, 0);
-    std::this_thread::sleep_for(100ms);
     t.server.stop();
+    send_text(idle, "GET /" + t.token + "/f/ten HTTP/1.1\r\n\r\n");
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(closed_by_server(idle));
+    EXPECT_EQ(read_all(idle), head_200(TEN.size()));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
     ::close(idle);
+}
+
+// A phone whose request is still on its way when the server stops gets its
+// answer, as it would have before the stop, except that a file comes
+// without its body; a phone that never sends one is closed after the
+// receive timeout, without a response.
+TEST(PhoneServer, ARequestOnItsWayAtTheStopIsStillAnswered) {
+    Served s;
+    s.start();
+    const std::string list = s.get("list");
+    ASSERT_TRUE(list.starts_with("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n")) << list;
+    struct Case {
+        std::string route, headers, answer;
+    };
+    const Case cases[] = {
+        {"list", "", list},
+        {"done", "", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+        {"f/ten", "", head_200(TEN.size())},
+        {"f/big", "", head_200((1u << 20) + 4)},
+        {"f/ten", "Range: bytes=3-\r\n", head_206(3, TEN.size())},
+        {"f/ten", "Range: bytes=10-\r\n", head_416(TEN.size())},
+        {"f/nothing", "", NOT_FOUND},
+    };
+    std::vector<std::pair<int, std::string>> phones;  // connection, the rest of its request
+    for (const Case& k : cases) {
+        const int fd = accepted_connection(s);
+        ASSERT_GE(fd, 0);
+        const std::string request = "GET /" + s.token + "/" + k.route + " HTTP/1.1\r\nHost: phone\r\n" +
+                                    k.headers + "\r\n";
+        // Half of the request before the stop, the rest after it.
+        send_text(fd, request.substr(0, request.size() / 2));
+        phones.emplace_back(fd, request.substr(request.size() / 2));
+    }
+    s.server.stop();
+    EXPECT_TRUE(wait_until([&] { return connect_to(s.port) < 0 && errno == ECONNREFUSED; }));
+    for (std::size_t i = 0; i < phones.size(); ++i) {
+        SCOPED_TRACE(cases[i].route + " " + cases[i].headers);
+        send_text(phones[i].first, phones[i].second);
+        EXPECT_EQ(read_all(phones[i].first), cases[i].answer);
+        ::close(phones[i].first);
+    }
+
+    Served t;
+    t.start(PHONE_SEND_STALL_LIMIT, 1000ms);  // the real timeout is 30 s
+    const int silent = accepted_connection(t);
+    ASSERT_GE(silent, 0);
+    t.server.stop();
+    const auto t0 = std::chrono::steady_clock::now();
+    char byte = 0;
+    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0);  // closed, with nothing sent
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 900ms);
+    ::close(silent);
 }
 
 TEST(PhoneServer, APhoneThatTakesNothingForTheLimitIsDropped) {

@@ -34,6 +34,14 @@ struct Calls {
     }
 };
 
+// Steps that touch no file: the tests put in the assembly and the install.
+RebuildSteps fake_steps() {
+    RebuildSteps steps;
+    steps.flush = [](AssembledFile&, const PatchFile&) -> Status { return {}; };
+    steps.discard = [](AssembledFile) {};
+    return steps;
+}
+
 // Hands every file over in order, as the run does.
 RebuildPipeline::Outcome run(RebuildPipeline& p, const Files& files) {
     for (std::size_t i = 0; i < files.list.size() && !p.failed(); ++i) {
@@ -49,7 +57,7 @@ TEST(RebuildPipeline, EveryFileIsInstalledAfterItsAssembly) {
     const Files files({"a", "b", "c", "d", "e"});
     Calls calls;
     std::atomic<bool> out_of_order{false};
-    RebuildSteps steps;
+    RebuildSteps steps = fake_steps();
     steps.assemble = [&](const RebuildSource&, const PatchFile& f, const ChunkMap&) -> Result<AssembledFile> {
         calls.add(calls.assembled, f.path);
         return AssembledFile{};
@@ -74,7 +82,7 @@ TEST(RebuildPipeline, EveryFileIsInstalledAfterItsAssembly) {
 
 TEST(RebuildPipeline, AFlushFailureIsTheRunsErrorAndItsFileIsNotInstalled) {
     const Files files({"a", "b", "c"});
-    RebuildSteps steps;
+    RebuildSteps steps = fake_steps();
     steps.assemble = [](const RebuildSource&, const PatchFile&, const ChunkMap&) -> Result<AssembledFile> {
         return AssembledFile{};
     };
@@ -94,7 +102,7 @@ TEST(RebuildPipeline, TheEarliestFilesFailureWinsAndNothingAfterAFailedFileIsWri
     const Files files({"a", "b", "c", "d"});
     Calls calls;
     std::promise<void> c_failed;
-    RebuildSteps steps;
+    RebuildSteps steps = fake_steps();
     steps.assemble = [&](const RebuildSource&, const PatchFile& f, const ChunkMap&) -> Result<AssembledFile> {
         calls.add(calls.assembled, f.path);
         if (f.path == "c") {
@@ -123,7 +131,7 @@ TEST(RebuildPipeline, TheEarliestFilesFailureWinsAndNothingAfterAFailedFileIsWri
 
 TEST(RebuildPipeline, ARunStepsFailureEndsItAfterTheFilesBeforeIt) {
     const Files files({"a", "b"});
-    RebuildSteps steps;
+    RebuildSteps steps = fake_steps();
     steps.assemble = [](const RebuildSource&, const PatchFile&, const ChunkMap&) -> Result<AssembledFile> {
         return AssembledFile{};
     };
@@ -145,7 +153,7 @@ TEST(RebuildPipeline, TheBudgetHoldsTheNextFileUntilTheCurrentOneIsAssembled) {
     std::atomic<bool> second_waiting{false}, second_in{false}, in_during_assembly{false};
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    RebuildSteps steps;
+    RebuildSteps steps = fake_steps();
     steps.assemble = [&](const RebuildSource&, const PatchFile& f, const ChunkMap&) -> Result<AssembledFile> {
         if (f.path == "a") {
             released.wait();
@@ -180,4 +188,84 @@ TEST(RebuildPipeline, TheBudgetHoldsTheNextFileUntilTheCurrentOneIsAssembled) {
     q.wait_for_room({10, 0});
     EXPECT_FALSE(q.failed());
     q.finish();
+}
+
+// Flushes overlap, but files take their targets' places in plan order and
+// none after one that failed: here the first file's flush waits until the
+// second one's has ended, and then fails.
+TEST(RebuildPipeline, FilesArePutInPlaceInPlanOrderAndNoneAfterAFailedOne) {
+    const Files files({"a", "b", "c"});
+    Calls calls;
+    std::promise<void> later_flushed;
+    std::shared_future<void> flushed = later_flushed.get_future().share();
+    std::atomic<int> discarded{0}, hooked{0};
+    RebuildSteps steps = fake_steps();
+    steps.assemble = [](const RebuildSource&, const PatchFile&, const ChunkMap&) -> Result<AssembledFile> {
+        return AssembledFile{};
+    };
+    steps.flush = [&](AssembledFile&, const PatchFile& f) -> Status {
+        if (f.path == "a") {
+            flushed.wait();
+            return fail("Input/output error");
+        }
+        if (f.path == "c") later_flushed.set_value();
+        return {};
+    };
+    steps.install = [&](AssembledFile, const PatchFile& f) -> Status {
+        calls.add(calls.installed, f.path);
+        return {};
+    };
+    steps.discard = [&](AssembledFile) { ++discarded; };
+    steps.before_first_install = [&]() -> Status {
+        ++hooked;
+        return {};
+    };
+    RebuildPipeline p(1000, 3, steps);
+    const auto outcome = run(p, files);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->message, "Input/output error");
+    EXPECT_TRUE(outcome.installed.empty());
+    EXPECT_TRUE(calls.installed.empty());
+    EXPECT_EQ(discarded, 2);  // b and c, verified but never put in place
+    EXPECT_EQ(hooked, 0);     // nothing was to replace a file
+
+    // In order when all goes well, the hook once before the first.
+    std::vector<std::string> order;
+    std::mutex m;
+    RebuildSteps ok = fake_steps();
+    ok.assemble = steps.assemble;
+    ok.install = [&](AssembledFile, const PatchFile& f) -> Status {
+        std::lock_guard lock(m);
+        order.push_back(f.path);
+        return {};
+    };
+    ok.before_first_install = [&]() -> Status {
+        std::lock_guard lock(m);
+        order.push_back("hook");
+        return {};
+    };
+    RebuildPipeline q(1000, 3, ok);
+    const Files five({"a", "b", "c", "d", "e"});
+    EXPECT_FALSE(run(q, five).error);
+    EXPECT_EQ(order, (std::vector<std::string>{"hook", "a", "b", "c", "d", "e"}));
+}
+
+// The hook's failure is the first file's, and nothing is put in place.
+TEST(RebuildPipeline, AFailureBeforeTheFirstInstallPlacesNothing) {
+    const Files files({"a", "b"});
+    Calls calls;
+    RebuildSteps steps = fake_steps();
+    steps.assemble = [](const RebuildSource&, const PatchFile&, const ChunkMap&) -> Result<AssembledFile> {
+        return AssembledFile{};
+    };
+    steps.install = [&](AssembledFile, const PatchFile& f) -> Status {
+        calls.add(calls.installed, f.path);
+        return {};
+    };
+    steps.before_first_install = []() -> Status { return fail("No space left on device"); };
+    RebuildPipeline p(1000, 2, steps);
+    const auto outcome = run(p, files);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->message, "No space left on device");
+    EXPECT_TRUE(calls.installed.empty());
 }

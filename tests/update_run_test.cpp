@@ -23,6 +23,7 @@
 #include "chunk/chunk_path.hpp"
 #include "base/hex.hpp"
 #include "lib/launcher.hpp"
+#include "lib/manifest.hpp"
 #include "lib/state.hpp"
 #include "lib/uo_check.hpp"
 #include "platform/path_text.hpp"
@@ -32,6 +33,7 @@
 #include "support/update_server.hpp"
 #include "sync/progress.hpp"
 #include "sync/repair.hpp"
+#include "sync/update_plan.hpp"
 #include "sync/update_run.hpp"
 #include "support/temp_folder.hpp"
 
@@ -698,5 +700,195 @@ TEST_F(UpdateRun, TwoSpellingsOfOneFileNeverLeaveARecordOfOtherBytes) {
                 EXPECT_EQ(state_on_disk()["files"][key], held) << key;
             }
         }
+    }
+}
+
+// A run that fails before it replaces anything leaves state.json byte for
+// byte as it was: here a delta whose every chunk download fails, as when the
+// network is down.
+TEST_F(UpdateRun, ADeltaWhoseDownloadsAllFailLeavesStateJsonAsItWas) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    std::string art = read_text(src / "art.mul");
+    for (std::size_t i = 0; i < 32; ++i) art[300000 + i] ^= 0x33;
+    write_file(src / "art.mul", art);
+    write_file(src / "tiledata.mul", random_bytes(307200, 920));
+    publish({{"generated", "fixture-2"}});
+    const std::string state_before = read_text(launcher.paths.state_path());
+    const ino_t state_inode = inode_of(launcher.paths.state_path());
+    const std::string config_before = read_text(launcher.paths.config_path());
+    server.fault("chunks/*", json::array({{{"corrupt", "content"}, {"times", -1}}}));
+
+    auto failed = run();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().message.starts_with("parça bozuk indi: ")) << failed.error().message;
+    EXPECT_EQ(read_text(launcher.paths.state_path()), state_before);
+    EXPECT_EQ(inode_of(launcher.paths.state_path()), state_inode);  // not even rewritten
+    EXPECT_EQ(read_text(launcher.paths.config_path()), config_before);
+}
+
+// What the early saves may write: state.json as it is on disk, less the
+// records of files that may be replaced. What the failed run changed in
+// memory (the ClassicUO release, base_from, the patch mode, new records)
+// stays there and reaches the disk with a later successful save alone.
+TEST_F(UpdateRun, AFailedFirstInstallRecordsNothingOnDisk) {
+    const json manifest = publish();
+    // The two files before tiledata.mul are put in place; it cannot be fetched.
+    const std::string bad = manifest["patch"][2]["chunks"][0]["h"];
+    server.fault("chunks/*/" + bad + ".zst", json::array({{{"corrupt", "content"}, {"times", -1}}}));
+
+    ASSERT_FALSE(run().has_value());
+    EXPECT_EQ(read_text(client("Data/patched.bin")), read_text(src / "Data" / "patched.bin"));
+    EXPECT_FALSE(fs::exists(launcher.paths.state_path()));  // nothing to forget, nothing written
+    EXPECT_EQ(launcher.state.cuo_version, "1.0.0");
+    EXPECT_EQ(launcher.state.base_from, platform::path_text(uo));
+    EXPECT_EQ(launcher.state.files.size(), 2u);
+
+    server.clear_faults();
+    ASSERT_TRUE(run().has_value());
+    EXPECT_EQ(state_on_disk()["cuo_version"], "1.0.0");
+    EXPECT_EQ(state_on_disk()["files"].size(), 3u);
+}
+
+TEST_F(UpdateRun, ARepairWhoseUpdateFailsLeavesBaseFromEmptyOnDisk) {
+    const json manifest = publish();
+    ASSERT_TRUE(run().has_value());
+    std::string damaged = read_text(client("tiledata.mul"));
+    damaged[1234] ^= 1;
+    write_file(client("tiledata.mul"), damaged);
+    server.fault("chunks/*", json::array({{{"corrupt", "content"}, {"times", -1}}}));
+
+    auto repaired = tarvex::repair(launcher, recorder.fn());
+    ASSERT_FALSE(repaired.has_value());
+    EXPECT_TRUE(repaired.error().message.starts_with("parça bozuk indi: ")) << repaired.error().message;
+    // As the repair's own save left it, whatever its update run did.
+    const json state = state_on_disk();
+    EXPECT_EQ(state["base_from"], "");
+    EXPECT_FALSE(state["files"].contains("tiledata.mul"));
+    EXPECT_EQ(state["files"].size(), 2u);
+    EXPECT_EQ(launcher.state.base_from, platform::path_text(uo));  // in memory only
+    (void)manifest;
+}
+
+TEST_F(UpdateRun, AFailedSwitchToVerdataKeepsTheOldModeRecorded) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    const json before = state_on_disk();
+    const json manifest = publish({{"generated", "fixture-v"}, {"verdata", verdata_option(true)}});
+    server.fault("chunks/*", json::array({{{"corrupt", "content"}, {"times", -1}}}));
+
+    ASSERT_FALSE(run().has_value());
+    EXPECT_EQ(launcher.state.patch_mode, "verdata");  // in memory only
+    // The switch removed the installed files and the base copy put the
+    // player's files in their place: their records went, nothing else changed.
+    json expected = before;
+    expected["files"] = json::object();
+    EXPECT_EQ(state_on_disk(), expected);
+    EXPECT_TRUE(same_inode(client("art.mul"), uo / "art.mul"));
+
+    // A new process makes the change again.
+    server.clear_faults();
+    launcher.state = load_state(launcher.paths.state_path());
+    recorder.take();
+    ASSERT_TRUE(run().has_value());
+    EXPECT_EQ(phases(recorder.take()), (std::vector<std::string>{"manifest", "base", "patch", "ready"}));
+    EXPECT_EQ(state_on_disk()["patch_mode"], "verdata");
+    EXPECT_EQ(read_text(client("verdata.mul")), read_text(verdata_src / "verdata.mul"));
+    (void)manifest;
+}
+
+// A later file's reports come only once every file before it has passed its
+// digest check: after a file that fails it, none of the next file's reports
+// appear, although its chunks may already have been fetched.
+TEST_F(UpdateRun, AFileThatFailsItsDigestCheckIsTheLastFileReported) {
+    write_file(src / "Data" / "big.mul", random_bytes(24 << 20, 930));  // slow to write
+    publish();
+    ASSERT_TRUE(run().has_value());
+    write_file(src / "Data" / "patched.bin", random_bytes(1000, 931));
+    json manifest = publish({{"generated", "fixture-2"}});
+    ASSERT_EQ(manifest["patch"][0]["path"], "Data/big.mul");
+    ASSERT_EQ(manifest["patch"][1]["path"], "Data/patched.bin");
+    manifest["patch"][0]["sha256"] = std::string(64, '0');  // its chunks are right, the whole is not
+    server.put("live/manifest.json", manifest.dump());
+    const std::string patched_before = read_text(client("Data/patched.bin"));
+    recorder.take();
+
+    auto failed = run();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().message.starts_with("Data/big.mul birleştirmeden sonra hatalı"))
+        << failed.error().message;
+    const auto reports = recorder.take();
+    for (const Progress& p : reports) EXPECT_NE(p.label, "Data/patched.bin") << describe(reports);
+    EXPECT_EQ(sha256_hex(read_text(client("Data/patched.bin"))), sha256_hex(patched_before));
+}
+
+// Files take their targets' places in plan order, and none after one that
+// failed: the first file's target becomes a folder while it is written, so
+// it cannot be put in place, and the file after it is not put in place either.
+TEST_F(UpdateRun, NoFileIsPutInPlaceAfterOneThatCouldNotBe) {
+    write_file(src / "Data" / "big.mul", random_bytes(24 << 20, 940));
+    publish();
+    ASSERT_TRUE(run().has_value());
+    std::string big = read_text(src / "Data" / "big.mul");
+    for (std::size_t i = 0; i < 64; ++i) big[(12 << 20) + i] ^= 0x44;
+    write_file(src / "Data" / "big.mul", big);
+    write_file(src / "Data" / "patched.bin", random_bytes(1000, 941));
+    publish({{"generated", "fixture-2"}});
+    const std::string patched_before = read_text(client("Data/patched.bin"));
+    const std::string state_before = read_text(launcher.paths.state_path());
+
+    bool made = false;
+    auto failed = tarvex::sync(launcher, [&](Progress p) {
+        if (p.phase == "patch" && p.label == "Data/big.mul" && !made) {
+            made = true;
+            fs::remove(client("Data/big.mul"));
+            fs::create_directory(client("Data/big.mul"));
+        }
+    });
+    ASSERT_TRUE(made);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message, "Data/big.mul bir klasör, yerine dosya yazılmaz");
+    EXPECT_EQ(sha256_hex(read_text(client("Data/patched.bin"))), sha256_hex(patched_before));
+    EXPECT_FALSE(fs::exists(client("Data/patched.bin.part")));
+    EXPECT_FALSE(fs::exists(client("Data/big.mul.part")));
+    // Nothing was replaced, so nothing was forgotten on disk.
+    EXPECT_EQ(read_text(launcher.paths.state_path()), state_before);
+    fs::remove(client("Data/big.mul"));
+}
+
+// One file named under two spellings is rebuilt once and recorded under
+// both, so the next run and the plan find it current, whether the two
+// entries agree or not (the first one's content is what the file holds).
+TEST_F(UpdateRun, AFileUnderTwoSpellingsIsCurrentAfterItsRebuild) {
+    const json v1 = publish();
+    ASSERT_TRUE(run().has_value());
+    std::uint64_t seed = 950;
+    for (bool same : {true, false}) {
+        SCOPED_TRACE(same ? "two equal entries" : "two contents");
+        write_file(src / "tiledata.mul", random_bytes(307200, seed++));
+        json manifest = publish({{"generated", fmt::format("fixture-{}", seed)}});
+        json other;
+        for (const json& f : (same ? manifest : v1)["patch"])
+            if (f["path"] == "tiledata.mul") other = f;
+        other["path"] = "./tiledata.mul";
+        manifest["patch"].push_back(other);
+        server.put("live/manifest.json", manifest.dump());
+
+        ASSERT_TRUE(run().has_value());
+        const std::string want = sha256_hex(read_text(src / "tiledata.mul"));
+        EXPECT_EQ(sha256_hex(read_text(client("tiledata.mul"))), want);
+        EXPECT_EQ(state_on_disk()["files"]["tiledata.mul"], want);
+        EXPECT_EQ(state_on_disk()["files"]["./tiledata.mul"], want);
+
+        recorder.take();
+        server.clear_log();
+        ASSERT_TRUE(run().has_value());
+        EXPECT_EQ(of_phase(recorder.take(), "patch"), (std::vector<Progress>{{"patch", "Dosyalar güncel", 1, 1}}));
+        EXPECT_EQ(chunk_requests(server.log()), 0);
+        const auto decoded = Manifest::from_json(manifest.dump());
+        ASSERT_TRUE(decoded.has_value());
+        const UpdatePlan plan = plan_update(*decoded, launcher.paths.client_dir(), launcher.state);
+        EXPECT_TRUE(plan.files.empty());
+        EXPECT_EQ(plan.download_bytes, 0u);
     }
 }

@@ -210,7 +210,10 @@ TEST_F(ShellFixture, UnknownCommandsAndRefusedShellOperationsAreRejectedWithThei
         {"window.tarvexShell.core.invoke('dialog|message', {message: 'x'})", "Command dialog|message not allowed by ACL"},
         {"window.tarvexShell.updater.check()", "Command updater|check not allowed by ACL"},
         {"window.tarvexShell.updater.downloadAndInstall()", "Command updater|download_and_install not allowed by ACL"},
-        {"window.tarvexShell.core.invoke('window|no_such_thing')", "Command window|no_such_thing not allowed by ACL"},
+        // An operation that the facility does not have goes to the dispatcher.
+        {"window.tarvexShell.core.invoke('window|no_such_thing')", "Command window|no_such_thing not found"},
+        {"window.tarvexShell.core.invoke('window|bogus')", "Command window|bogus not found"},
+        {"window.tarvexShell.core.invoke('dialog|bogus')", "Command dialog|bogus not found"},
     };
     for (auto [call, text] : cases)
         EXPECT_EQ(eval(call), json(std::string("THROWN: ") + text).dump()) << call;

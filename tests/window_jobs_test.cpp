@@ -467,3 +467,53 @@ TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
     EXPECT_EQ(sha256_hex(read_text(state->launcher.paths.client_dir() / "art.mul")), sha256_hex(first));
     EXPECT_EQ(load_state(state->launcher.paths.state_path()).files.at("art.mul"), sha256_hex(first));
 }
+
+// A job re-reads state.json under the profile lock, but keeps what the
+// window learned that the file does not contradict: the fingerprints that
+// the preflight took, and what a failed job of this window left in memory.
+TEST_F(WindowJobs, AJobKeepsWhatTheWindowLearnedThatStateJsonDoesNotContradict) {
+    const fs::path verdata_src = tmp.path / "verdata";
+    write_file(verdata_src / "verdata.mul", random_bytes(5000, 60));
+    write_file(uo / "hues.mul", random_bytes(4096, 61));
+    const std::string hues = read_text(uo / "hues.mul");
+    const json verdata = {{"src", verdata_src.string()},
+                          {"requires", json::array({{{"path", "hues.mul"},
+                                                     {"size", hues.size()},
+                                                     {"sha256", sha256_hex(hues)}}})}};
+    publish({{"verdata", verdata}});
+    ASSERT_TRUE(shell.run("preflight").ok);
+    ASSERT_EQ(state->launcher.state.fp_cache.size(), 1u);
+    // The file changes, its size and time do not: only hashing it again
+    // would see the change.
+    const auto mtime = fs::last_write_time(uo / "hues.mul");
+    std::string changed = hues;
+    changed[0] ^= 1;
+    write_file(uo / "hues.mul", changed);
+    fs::last_write_time(uo / "hues.mul", mtime);
+    const CallAnswer a = shell.run("update");
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(state->launcher.state.patch_mode, "verdata");  // by the preflight's fingerprint
+    EXPECT_EQ(load_state(state->launcher.paths.state_path()).patch_mode, "verdata");
+
+    // A failed job: the files put in place stay recorded in memory, and the
+    // next job rebuilds only the one that is missing.
+    write_file(uo / "hues.mul", hues);
+    write_file(src / "art.mul", random_bytes(300000, 62));
+    write_file(src / "tiledata.mul", random_bytes(70000, 63));
+    const json manifest = publish();
+    const std::string bad = manifest["patch"][2]["chunks"][0]["h"];
+    server.fault("chunks/*/" + bad + ".zst", json::array({{{"corrupt", "content"}, {"times", -1}}}));
+    ASSERT_FALSE(shell.run("update").ok);
+    server.clear_faults();
+    const std::size_t seen = shell.events().size();
+    ASSERT_EQ(shell.run("update").json, "null");
+    const std::vector<ShellEvent> events = shell.events();
+    std::vector<std::string> patch_labels;
+    for (std::size_t i = seen; i < events.size(); ++i) {
+        const json p = json::parse(events[i].payload);
+        if (p["phase"] == "patch") patch_labels.push_back(p["label"]);
+    }
+    ASSERT_FALSE(patch_labels.empty());
+    EXPECT_EQ(patch_labels.back(), "1 dosya güncellendi");
+    for (std::size_t i = 0; i + 1 < patch_labels.size(); ++i) EXPECT_EQ(patch_labels[i], "tiledata.mul");
+}

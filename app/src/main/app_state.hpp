@@ -19,6 +19,10 @@ struct AppState {
     // lock, and waiters are served in the order in which they asked.
     FifoMutex launcher_lock;
     Launcher launcher;
+    // state.json as this window last read it or a job of it left it, under
+    // the launcher lock: a job tells by it whether another launcher has
+    // written the file since.
+    State state_on_disk;
 
     // The running phone server, if any; held only to read, swap or take it.
     std::mutex phone_lock;
@@ -30,7 +34,7 @@ struct AppState {
     // True while update, play or repair runs; atomic operations only.
     std::atomic<bool> busy{false};
 
-    explicit AppState(Launcher l) : launcher(std::move(l)) {}
+    explicit AppState(Launcher l) : launcher(std::move(l)), state_on_disk(launcher.state) {}
 };
 
 // The state that setup_app registered with `app`, or null before set-up.

@@ -12,6 +12,24 @@
 
 namespace tarvex {
 
+namespace {
+
+// What a job works from. When state.json is as this window last saw it,
+// nothing contradicts the state in memory, which keeps what the window
+// learned since (a failed run's records, the preflight's fingerprints).
+// When another launcher has written it, records read before would vouch for
+// bytes that are no longer there: the file wins, and of memory only the
+// fingerprints that it does not hold stay, as each is checked against its
+// file's size and time before it is used.
+State job_state(const State& on_disk, const State& last_seen, State in_memory) {
+    if (on_disk == last_seen) return in_memory;
+    State out = on_disk;
+    for (auto& [path, fp] : in_memory.fp_cache) out.fp_cache.try_emplace(path, std::move(fp));
+    return out;
+}
+
+}  // namespace
+
 Result<std::string> run_job(AppState& state, const AppHandle& app,
                             const std::function<Result<std::string>(Launcher&, const ProgressFn&)>& body) {
     auto guard = BusyGuard::claim(state.busy);
@@ -26,10 +44,11 @@ Result<std::string> run_job(AppState& state, const AppHandle& app,
             result = fail(std::move(profile.error()));
         } else {
             // Another launcher may have run on the profile since this window
-            // read state.json: records read before would vouch for bytes that
-            // are no longer there.
-            state.launcher.state = load_state(state.launcher.paths.state_path());
+            // read state.json.
+            const std::filesystem::path path = state.launcher.paths.state_path();
+            state.launcher.state = job_state(load_state(path), state.state_on_disk, std::move(state.launcher.state));
             result = body(state.launcher, progress);
+            state.state_on_disk = load_state(path);  // still this window's alone
         }
     }
     // Lock first, then the flag; the answer goes out after both.

@@ -13,9 +13,6 @@ namespace {
 
 const char* const UNDECODABLE = "parça açılamadı";
 
-// One byte past the largest chunk: enough room to tell that a body is too large.
-constexpr std::size_t MOST_ROOM = CHUNK_MAX_SIZE + 1;
-
 }  // namespace
 
 ChunkDecoder::ChunkDecoder() : zstd(ZSTD_createDCtx()) {
@@ -29,6 +26,12 @@ void ChunkDecoder::reset(std::size_t length) {
     filled = 0;
     frame_left = 0;
     refused.reset();
+    // The manifest names each chunk's length, and the hash decides whether
+    // the bytes are right; a chunk longer than the chunker cuts is taken up
+    // to the length named. Anything past the limit is a bomb.
+    limit = std::max(length, CHUNK_MAX_SIZE);
+    // Room is made up front only up to the largest chunk that the chunker
+    // cuts; a longer one grows as its bytes arrive, never on a length alone.
     expected = std::min(length, CHUNK_MAX_SIZE);
     // One byte more than the expected length, so that a body of exactly that
     // length ends with room left and needs no second look at a full buffer.
@@ -49,9 +52,11 @@ bool ChunkDecoder::take(const unsigned char* data, std::size_t n) {
     for (;;) {
         if (filled == decoded.size()) {
             // The chunk is longer than announced (the hash alone decides
-            // whether it is right): grow, never past one byte over the limit.
+            // whether it is right): grow, never past one byte over the limit,
+            // which is enough room to tell that a body is too large.
+            const std::size_t most = limit + 1;
             const std::size_t grown =
-                std::min(MOST_ROOM, std::max(decoded.size() * 2, decoded.size() + ZSTD_DStreamOutSize()));
+                std::min(most, std::max(decoded.size() * 2, decoded.size() + ZSTD_DStreamOutSize()));
             decoded.resize(grown);
         }
         ZSTD_outBuffer out{decoded.data(), decoded.size(), filled};
@@ -62,8 +67,8 @@ bool ChunkDecoder::take(const unsigned char* data, std::size_t n) {
             return false;
         }
         frame_left = ret;
-        if (filled > CHUNK_MAX_SIZE) {
-            refused = Error(UNDECODABLE, Error(fmt::format("decoded chunk exceeds {} bytes", CHUNK_MAX_SIZE)));
+        if (filled > limit) {
+            refused = Error(UNDECODABLE, Error(fmt::format("decoded chunk exceeds {} bytes", limit)));
             return false;
         }
         // Done with this piece once it is consumed and flushed; a finished

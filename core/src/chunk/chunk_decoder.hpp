@@ -18,6 +18,7 @@ struct ChunkDecoder {
     std::vector<unsigned char> decoded;  // decoded[0, filled) holds the output
     std::size_t filled = 0;
     std::size_t expected = 0;      // the manifest's length; 0 when not known
+    std::size_t limit = 0;         // the most it decodes: that length, and never less than CHUNK_MAX_SIZE
     std::size_t frame_left = 0;    // 0: no frame open (ZSTD_decompressStream's hint)
     std::optional<Error> refused;  // the body itself is bad
 
@@ -26,10 +27,11 @@ struct ChunkDecoder {
     ChunkDecoder(const ChunkDecoder&) = delete;
     ChunkDecoder& operator=(const ChunkDecoder&) = delete;
 
-    // Starts a new body; `length` (0: unknown) sizes the buffer.
+    // Starts a new body; `length` (0: unknown) sizes the buffer and bounds
+    // the decoding, as the largest chunk that the chunker cuts does too.
     void reset(std::size_t length);
     // Returns false, with `refused` set, when the body must not be read
-    // further: not zstd, or decoding past CHUNK_MAX_SIZE.
+    // further: not zstd, or decoding past the limit (a bomb).
     bool take(const unsigned char* data, std::size_t n);
     // Whether the body ended with its last frame complete.
     bool complete() const { return frame_left == 0; }

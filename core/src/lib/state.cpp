@@ -105,4 +105,10 @@ Status save_state(const State& state, const std::filesystem::path& path) {
     return replace_json_file(path, state.to_json());
 }
 
+Status forget_on_disk(const std::filesystem::path& path, const std::function<bool(State&)>& forget) {
+    State on_disk = load_state(path);
+    if (!forget(on_disk)) return {};
+    return save_state(on_disk, path);
+}
+
 }  // namespace tarvex

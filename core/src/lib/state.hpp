@@ -2,6 +2,7 @@
 // The record of what is installed, state.json.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,5 +34,12 @@ struct State {
 
 State load_state(const std::filesystem::path& path);
 Status save_state(const State& state, const std::filesystem::path& path);
+
+// Takes out of state.json, as it stands on disk, what `forget` removes from
+// it (returning true when it removed anything), and writes the rest back; a
+// file with nothing to take out is left as it is, byte for byte. Only ever
+// removes: what a run has changed in memory reaches the disk with its final
+// save alone.
+Status forget_on_disk(const std::filesystem::path& path, const std::function<bool(State&)>& forget);
 
 }  // namespace tarvex

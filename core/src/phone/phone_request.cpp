@@ -111,11 +111,14 @@ bool has_token_prefix(std::string_view target, std::string_view prefix) {
 }
 
 // The answer of one connection: sends wait for a phone that reads slowly,
-// but not for one that has stopped reading, nor past a stop of the server.
+// but not for one that has stopped reading. The answer itself goes out also
+// after a stop of the server; a file's body stops there.
 struct Reply {
     const platform::Socket& conn;
-    platform::WaitBounds bounds;
-    bool send(std::string_view data) const { return platform::send_all(conn, data, bounds); }
+    platform::WaitBounds answer;
+    platform::WaitBounds body;
+    bool send(std::string_view data) const { return platform::send_all(conn, data, answer); }
+    bool send_body(std::string_view data) const { return platform::send_all(conn, data, body); }
 };
 
 void send_404(const Reply& out) {
@@ -164,7 +167,7 @@ void serve_file(const Reply& out, PhoneShared& shared, const PhonePath& entry, s
         const auto got = platform::read_at(file.get(), reinterpret_cast<unsigned char*>(block.data()), want, offset);
         if (!got || *got == 0) return;
         const std::size_t n = *got;
-        if (!out.send(std::string_view(block.data(), n))) return;
+        if (!out.send_body(std::string_view(block.data(), n))) return;
         offset += n;
         remaining -= static_cast<std::uint64_t>(n);
         // Contact before the count: whoever sees the bytes counted sees the contact too.
@@ -208,11 +211,13 @@ std::optional<std::uint64_t> phone_range_start(std::string_view value) {
 }
 
 void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> shared) {
-    // Non-blocking, with every wait bounded and watching the stop flag: a stop
-    // closes every connection at once, whatever its phone does.
+    // Non-blocking, with every wait bounded. A request already on its way
+    // when the server stops is still read and answered (within the receive
+    // timeout); a file's body watches the stop flag, so a stop ends every
+    // transfer at once, whatever its phone does.
     if (!platform::set_nonblocking(conn, true)) return;
-    const platform::WaitBounds reading{&shared->stopped, PHONE_RECV_TIMEOUT};
-    const Reply out{conn, {&shared->stopped, shared->send_stall_limit}};
+    const platform::WaitBounds reading{nullptr, shared->recv_timeout};
+    const Reply out{conn, {nullptr, shared->send_stall_limit}, {&shared->stopped, shared->send_stall_limit}};
     HeadReader reader(conn, reading);
 
     std::string request_line;

@@ -16,7 +16,6 @@ namespace tarvex {
 inline constexpr std::size_t PHONE_READ_BUFFER = 8192;
 inline constexpr std::size_t PHONE_HEAD_LIMIT = 16384;
 inline constexpr std::size_t PHONE_BODY_BLOCK = 262144;
-inline constexpr std::chrono::milliseconds PHONE_RECV_TIMEOUT{30000};
 
 // "%" and two hex digits stand for a byte, "+" stays "+"; none for a bad
 // escape or a result that is not UTF-8.

@@ -77,6 +77,7 @@ Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, p
     if (!root) return std::unexpected(root.error());
     shared->root = std::move(*root);
     shared->send_stall_limit = options.send_stall_limit;
+    shared->recv_timeout = options.recv_timeout;
 
     auto listener = platform::tcp_listen(options.listen, LISTEN_BACKLOG);
     if (!listener) return fail("sunucu açılamadı", listener.error());

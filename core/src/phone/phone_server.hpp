@@ -29,6 +29,7 @@ struct PhoneOptions {
     platform::Ipv4 listen = platform::IPV4_ANY;
     PhoneClock clock;  // empty: the steady clock
     std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT;  // tests shorten it
+    std::chrono::milliseconds recv_timeout = PHONE_RECV_TIMEOUT;          // and this one
 };
 
 // One handle per server, moved, never copied. Destroying it stops the server.
@@ -52,9 +53,11 @@ struct PhoneServer {
                                         const PhoneOptions& options = {});
 
     PhoneStatus status() const;
-    // Returns at once; the accept thread notices within about 100 ms, and every
-    // connection, also one whose phone has stopped reading, is closed within
-    // about a quarter of a second.
+    // Returns at once; the accept thread notices within about 100 ms. A
+    // connection still reading its request is answered all the same (a file
+    // response without its body), within its receive timeout; one that has
+    // its answer, also one whose phone has stopped reading the body, is
+    // closed within about a quarter of a second.
     void stop() const;
 };
 

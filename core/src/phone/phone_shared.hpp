@@ -24,6 +24,8 @@ struct PhonePath {
 inline constexpr std::uint64_t PHONE_IDLE_LIMIT_S = 1800;
 // A phone that takes no byte of a response for this long is dropped.
 inline constexpr std::chrono::milliseconds PHONE_SEND_STALL_LIMIT{60000};
+// A read of a request that waits this long for its next bytes fails.
+inline constexpr std::chrono::milliseconds PHONE_RECV_TIMEOUT{30000};
 
 struct PhoneShared {
     std::string token;
@@ -35,6 +37,7 @@ struct PhoneShared {
     // following a link, so nothing outside it can be served.
     platform::BeneathRoot root;
     std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT;
+    std::chrono::milliseconds recv_timeout = PHONE_RECV_TIMEOUT;
 
     std::atomic<std::uint64_t> sent{0};
     std::atomic<std::uint64_t> last_seen{0};  // whole seconds from `started`

@@ -68,8 +68,12 @@ constexpr std::string_view CORE[] = {"app", "event", "image", "menu", "path", "r
 }  // namespace
 
 bool is_shell_operation(std::string_view name) {
-    auto bar = name.find('|');
-    return bar != std::string_view::npos && find_facility(name.substr(0, bar)) != nullptr;
+    const auto bar = name.find('|');
+    if (bar == std::string_view::npos) return false;
+    // An operation that the facility does not have is no shell operation:
+    // it goes to the dispatcher, which does not know it either.
+    const auto& known = facility_operations(name.substr(0, bar));
+    return std::ranges::find(known, name.substr(bar + 1)) != known.end();
 }
 
 const std::vector<std::string>& facility_operations(std::string_view facility) {

@@ -3,7 +3,7 @@
 // "<facility>|<operation>" ("window|minimize"); a capability grants windows
 // of one origin a list of permissions, each either one operation or a
 // facility's default set ("window:default", "core:default"); the allow-list
-// is its resolved form. Names without a shell facility are not shell
+// is its resolved form. Names that no shell facility has are not shell
 // operations and are not checked here.
 #include <map>
 #include <string>
@@ -30,7 +30,8 @@ struct AllowList {
     std::map<std::string, std::vector<Grant>, std::less<>> entries;  // full operation name -> grants
 };
 
-// True for a name inside one of the shell's facilities.
+// True for an operation that one of the shell's facilities has ("window|bogus"
+// is none).
 bool is_shell_operation(std::string_view name);
 
 // Every operation the shell knows in `facility` (allowed or not).

@@ -58,7 +58,7 @@ void walk_files(const fs::path& root, Fn&& on_file) {
 }
 
 Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_dir, const Manifest& manifest,
-                               const ProgressFn& progress) {
+                               const ProgressFn& progress, const BeforePlacing& before_placing) {
     const std::set<std::string> present = present_patch_files(client_dir, manifest.patch);
     std::set<std::string> superseded;
     for (const auto& pf : manifest.patch)
@@ -103,6 +103,7 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
             ++stats.skipped;
             continue;
         }
+        if (before_placing && stats.method == BASE_COPY_NOTHING_PLACED) TRY(before_placing());
         const platform::Placement placed = TRY(copy_base_file(e.source, entry));
         if (placed == platform::Placement::link)
             ++stats.linked;
@@ -145,9 +146,10 @@ Result<platform::Placement> copy_base_file(const fs::path& source, const platfor
     return platform::link_or_copy_at(source, target.dir.get(), target.name);
 }
 
-Result<BaseCopyStats> copy_base_files(fs::path uo_dir, fs::path client_dir, Manifest manifest, ProgressFn progress) {
+Result<BaseCopyStats> copy_base_files(fs::path uo_dir, fs::path client_dir, Manifest manifest, ProgressFn progress,
+                                      BeforePlacing before_placing) {
     try {
-        return copy_all(uo_dir, client_dir, manifest, progress);
+        return copy_all(uo_dir, client_dir, manifest, progress, before_placing);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -4,6 +4,7 @@
 // else as a copy. The player's folder is only ever read.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,9 +40,13 @@ bool is_ignored_base_file(std::string_view rel);
 // Replaces `target` (never a folder) by a link to `source`, or a copy of it.
 Result<platform::Placement> copy_base_file(const std::filesystem::path& source, const platform::BeneathEntry& target);
 
+// Runs once, right before the copy places its first file (not when every
+// file is already there); its error ends the copy before anything is placed.
+using BeforePlacing = std::function<Status()>;
+
 // Blocking; reports ("base", name, i, n) before each file and ("base", "", n, n)
 // at the end. Errors carry the system's text.
 Result<BaseCopyStats> copy_base_files(std::filesystem::path uo_dir, std::filesystem::path client_dir,
-                                      Manifest manifest, ProgressFn progress);
+                                      Manifest manifest, ProgressFn progress, BeforePlacing before_placing = {});
 
 }  // namespace tarvex

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 
 #include "chunk/chunk_decoder.hpp"
 #include "chunk/chunk_path.hpp"
-#include "chunk/chunk_sizes.hpp"
 #include "base/hex.hpp"
 
 namespace tarvex {
@@ -20,7 +20,8 @@ namespace {
 const char* const UNDECODABLE = "parça açılamadı";  // as the decoder says it
 
 // One chunk fetch: its attempts, and the body decoded as it arrives so that
-// only the decoded bytes (never more than CHUNK_MAX_SIZE) are held.
+// only the decoded bytes (never more than the chunk's length in the manifest,
+// or CHUNK_MAX_SIZE where that is less or not known) are held.
 struct Fetch {
     std::string hash;
     std::size_t length = 0;  // the manifest's length of the chunk; 0 when not known
@@ -79,7 +80,8 @@ struct Batch {
             }
             auto f = std::make_unique<Fetch>();
             f->hash = std::move(chunk.h);
-            f->length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.n, CHUNK_MAX_SIZE));
+            f->length = static_cast<std::size_t>(
+                std::min<std::uint64_t>(chunk.n, std::numeric_limits<std::size_t>::max() - 1));
             f->tries.address = client.url(chunk_path(f->hash));
             f->request = client.request(f->tries.address);
             Fetch* raw = f.get();

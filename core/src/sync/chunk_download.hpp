@@ -26,12 +26,13 @@ inline DownloadCounter make_download_counter() { return std::make_shared<std::at
 // into `map`, adding the compressed sizes to `counter` and reporting ("patch",
 // label, min(counter, total), total) after each stored chunk. Every hash is
 // fetched even after a failure; the first failure to end is returned.
-// Bodies are decoded as they arrive and decoding stops past CHUNK_MAX_SIZE
-// ("parça açılamadı"): no chunk of ours is larger, and a hostile body must
-// not fill memory. Retries and their pauses run inside the same loop.
+// Bodies are decoded as they arrive and decoding stops past the chunk's
+// length in the manifest, or past CHUNK_MAX_SIZE where that is larger or the
+// length is not known ("parça açılamadı"): a hostile body must not fill
+// memory. Retries and their pauses run inside the same loop.
 //
 // Each chunk's length (ChunkRef.n, 0 when not known) sizes its decode
-// buffer; the decoded length is not checked against it, the hash decides.
+// buffer; a shorter chunk is not refused, the hash decides.
 Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
                        std::uint64_t total);

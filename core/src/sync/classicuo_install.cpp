@@ -82,12 +82,19 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
     progress({"client", fmt::format("{} istemcisi açılıyor", shard), artifact.size, artifact.size});
     // The unpacking replaces files of the installed release: state.json stops
     // vouching for that release first, so an install cut short is never taken
-    // for it (a later manifest may name it again).
-    if (!launcher.state.cuo_sha.empty() || !launcher.state.cuo_version.empty()) {
-        launcher.state.cuo_sha.clear();
-        launcher.state.cuo_version.clear();
-        if (auto saved = save_state(launcher.state, launcher.paths.state_path()); !saved) return fail(saved.error());
-    }
+    // for it (a later manifest may name it again). Nothing else of the run
+    // reaches the disk before its final save.
+    launcher.state.cuo_sha.clear();
+    launcher.state.cuo_version.clear();
+    if (auto saved = forget_on_disk(launcher.paths.state_path(),
+                                    [](State& on_disk) {
+                                        const bool held = !on_disk.cuo_sha.empty() || !on_disk.cuo_version.empty();
+                                        on_disk.cuo_sha.clear();
+                                        on_disk.cuo_version.clear();
+                                        return held;
+                                    });
+        !saved)
+        return fail(saved.error());
     {
         const platform::UniqueFd archive = TRY(platform::open_regular_at(
             dir_fd, CLIENT_DOWNLOAD_NAME, platform::LastLink::refuse, platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME)));

@@ -173,21 +173,36 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
     return done;
 }
 
-Status install_file(AssembledFile f, const PatchFile& file) {
+Status flush_file(AssembledFile& f, const PatchFile& file) {
     // On the disk before it takes the target's place and state.json records
     // it: after a power cut a recorded file could otherwise be empty or zeros.
     PartRemover remove_on_failure{f.entry.dir.get(), f.part_name};
     if (auto st = platform::flush_to_disk(f.out.get()); !st) return st;
     if (auto st = platform::close_written(std::move(f.out)); !st) return st;
+    if (const auto info = platform::entry_info_at(f.entry.dir.get(), f.entry.name); info && info->is_dir)
+        return fail(directory_error(file.path));
+    remove_on_failure.dir_fd = -1;
+    return {};
+}
 
+Status place_file(AssembledFile f, const PatchFile&) {
     // The rename replaces the target's name in one step (a link there is
     // replaced, not followed); removing the target first would let a kill
     // in between throw away the verified file.
-    if (const auto info = platform::entry_info_at(f.entry.dir.get(), f.entry.name); info && info->is_dir)
-        return fail(directory_error(file.path));
+    PartRemover remove_on_failure{f.entry.dir.get(), f.part_name};
     auto renamed = platform::rename_over_at(f.entry.dir.get(), f.part_name, f.entry.name);
     if (renamed) remove_on_failure.dir_fd = -1;
     return renamed;
+}
+
+void discard_file(AssembledFile f) {
+    f.out.reset();
+    if (f.entry.dir) platform::remove_at(f.entry.dir.get(), f.part_name);
+}
+
+Status install_file(AssembledFile f, const PatchFile& file) {
+    if (auto flushed = flush_file(f, file); !flushed) return flushed;
+    return place_file(std::move(f), file);
 }
 
 Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {

@@ -67,6 +67,14 @@ struct AssembledFile {
 // against the manifest's digest (a bad result is removed).
 Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile& file, const ChunkMap& map);
 
+// The two halves of an install: the flush to the disk (and the check that
+// the target has not become a folder), then the rename over the target.
+// Either failure removes the temporary file.
+Status flush_file(AssembledFile& assembled, const PatchFile& file);
+Status place_file(AssembledFile assembled, const PatchFile& file);
+// A verified file that is not to be put in place: its temporary file goes.
+void discard_file(AssembledFile assembled);
+
 // Flushes the file to the disk and only then renames it over the target.
 Status install_file(AssembledFile assembled, const PatchFile& file);
 

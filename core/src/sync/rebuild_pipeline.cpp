@@ -93,6 +93,8 @@ void RebuildPipeline::assemble_loop() {
                                                  }();
         const std::size_t index = job->index;
         const PatchFile* file = job->file;
+        // One at a time and in order: every file before this one has passed.
+        if (assembled && steps_.verified) steps_.verified(index);
         // The chunks and the old copy's mapping go before the next file is
         // assembled, so that only one mapped copy is ever being read.
         job.reset();
@@ -123,17 +125,48 @@ void RebuildPipeline::flush_loop() {
             job.emplace(std::move(flushes_.front()));
             flushes_.pop_front();
         }
-        Status installed = steps_.install(std::move(job->assembled), *job->file);
-        {
-            std::lock_guard lock(mutex_);
-            if (installed)
-                installed_.push_back(job->index);
-            else
-                record_failure(job->index, std::move(installed.error()));
-            --pending_;
+        // Flushes run side by side; only the renames take turns.
+        if (Status flushed = steps_.flush(job->assembled, *job->file); !flushed) {
+            {
+                std::lock_guard lock(mutex_);
+                record_failure(job->index, std::move(flushed.error()));
+                --pending_;
+            }
+            changed_.notify_all();
+            continue;
         }
-        changed_.notify_all();
+        install_in_turn(job->index, *job->file, std::move(job->assembled));
     }
+}
+
+void RebuildPipeline::install_in_turn(std::size_t index, const PatchFile& file, AssembledFile assembled) {
+    // Flushes are taken in plan order, so the earliest file that workers
+    // hold never waits for another: every turn comes.
+    bool turn = false;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return next_install_ == index || (first_error_ && first_error_->first < index); });
+        turn = next_install_ == index && !(first_error_ && first_error_->first < index);
+    }
+    Status installed = turn ? Status{} : fail("skipped");
+    if (installed && index == 0 && steps_.before_first_install) installed = steps_.before_first_install();
+    if (installed) {
+        installed = steps_.install(std::move(assembled), file);
+    } else {
+        // Not put in place: one after another, the run would have stopped before it.
+        steps_.discard(std::move(assembled));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (installed) {
+            installed_.push_back(index);
+            next_install_ = index + 1;
+        } else if (turn) {
+            record_failure(index, std::move(installed.error()));
+        }
+        --pending_;
+    }
+    changed_.notify_all();
 }
 
 void RebuildPipeline::drain() {

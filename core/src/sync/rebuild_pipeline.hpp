@@ -7,8 +7,9 @@
 //
 // A file counts as rebuilt only once its flush and rename succeeded; the run
 // records it after finish(), which joins every worker, and before its save.
-// The error of the earliest file (in plan order) that failed is the run's,
-// as if the files had been rebuilt one after another.
+// Flushes overlap, but the renames come in plan order, and none after a file
+// that failed. The error of the earliest file (in plan order) that failed is
+// the run's, as if the files had been rebuilt one after another.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,11 +26,20 @@
 
 namespace tarvex {
 
-// The two steps of a file on the pipeline's threads; tests put others in.
+// The steps of a file on the pipeline's threads, and what the run does at
+// two moments of them; tests put others in.
 struct RebuildSteps {
     std::function<Result<AssembledFile>(const RebuildSource&, const PatchFile&, const ChunkMap&)> assemble =
         assemble_file;
-    std::function<Status(AssembledFile, const PatchFile&)> install = install_file;
+    std::function<Status(AssembledFile&, const PatchFile&)> flush = flush_file;
+    std::function<Status(AssembledFile, const PatchFile&)> install = place_file;
+    // A file after one that failed, verified but never to be put in place.
+    std::function<void(AssembledFile)> discard = discard_file;
+    // Once, right before the first file takes its target's place; its error
+    // is that file's, and nothing is put in place then.
+    std::function<Status()> before_first_install;
+    // File `index` and every file before it have passed their digest check.
+    std::function<void(std::size_t index)> verified;
 };
 
 struct RebuildPipeline {
@@ -55,7 +65,9 @@ struct RebuildPipeline {
     // Waits until a file of weight `w` fits beside the files still held
     // (always true when none is held).
     void wait_for_room(Weight w);
-    // Hands over file `index` with its chunks all downloaded.
+    // Hands over file `index` with its chunks all downloaded; files come
+    // in plan order, counted from 0, as every file takes its turn to be put
+    // in place after the one before it.
     void assemble(std::size_t index, const PatchFile& file, RebuildSource source, ChunkMapHandle map, Weight w);
     // A step of the run itself failed for file `index`.
     void fail_file(std::size_t index, Error error);
@@ -82,6 +94,7 @@ private:
 
     void assemble_loop();
     void flush_loop();
+    void install_in_turn(std::size_t index, const PatchFile& file, AssembledFile assembled);
     void record_failure(std::size_t index, Error error);  // with mutex_ held
     bool fits(Weight w) const;
 
@@ -93,6 +106,7 @@ private:
     std::deque<Flush> flushes_;
     std::vector<Weight> held_;  // weights of the files handed over and not yet assembled
     std::size_t pending_ = 0;  // handed over and not yet installed or failed
+    std::size_t next_install_ = 0;  // the file whose turn it is to be put in place
     bool stopping_ = false;
     std::vector<std::size_t> installed_;
     std::optional<std::pair<std::size_t, Error>> first_error_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "chunk/chunk_sizes.hpp"
@@ -18,14 +19,18 @@ namespace {
 // True when the file on disk may be taken as installed without reading it.
 // Only a plain file reached without a link counts: one behind a link is not
 // the launcher's, whatever its record says.
+// A file named under two spellings ("a.mul", "./a.mul") is the first
+// entry's, under either: the run rebuilds it as that one and records it
+// under every spelling.
 bool is_current(const platform::BeneathRoot* root, const std::filesystem::path& local,
-                const std::filesystem::path& client_dir, const PatchFile& file, const State& state) {
+                const std::filesystem::path& client_dir, const std::string& spelling, const PatchFile& file,
+                const State& state) {
     if (root == nullptr) return false;
     auto entry = platform::entry_beneath(*root, local.lexically_relative(client_dir));
     if (!entry) return false;
     const auto st = platform::entry_info_at(entry->dir.get(), entry->name);
     if (!st || !st->is_regular || st->size != file.size) return false;
-    const auto it = state.files.find(file.path);
+    const auto it = state.files.find(spelling);
     return it != state.files.end() && it->second == file.sha256;
 }
 
@@ -60,13 +65,18 @@ std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, con
 IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir,
                                 const State& state) {
     IndexedPlan out;
-    std::vector<const PatchFile*> planned;
+    std::vector<const PatchFile*> planned;  // the first entry of each planned path's file
+    std::vector<char> repeat;               // the file is planned already under another spelling
+    std::unordered_map<std::filesystem::path, const PatchFile*> first;
+    std::unordered_set<std::filesystem::path> planned_files;
     const auto root = platform::open_root(client_dir);
     for (const PatchFile& file : manifest.patch) {
         const auto local = join_manifest_path(client_dir, file.path);
-        if (is_current(root ? &*root : nullptr, local, client_dir, file, state)) continue;
+        const PatchFile& judged = *first.emplace(local, &file).first->second;
+        if (is_current(root ? &*root : nullptr, local, client_dir, file.path, judged, state)) continue;
         out.plan.files.push_back(file.path);
-        planned.push_back(&file);
+        planned.push_back(&judged);
+        repeat.push_back(planned_files.insert(local).second ? 0 : 1);
     }
 
     // A copy is read as the rebuild reads it (beneath the client folder, no
@@ -104,6 +114,7 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
 
     std::unordered_set<std::string> counted;
     for (std::size_t i = 0; i < planned.size(); ++i) {
+        if (repeat[i]) continue;  // rebuilt once
         for (const ChunkRef& c : planned[i]->chunks) {
             if (out.copies[i].index.contains(c.h))
                 out.plan.local_bytes += c.n;

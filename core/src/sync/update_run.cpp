@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "sync/patch_mode.hpp"
 #include "sync/pending_update.hpp"
 #include "sync/rebuild_file.hpp"
+#include "sync/ordered_reports.hpp"
 #include "sync/rebuild_pipeline.hpp"
 #include "sync/sync_client.hpp"
 #include "sync/update_plan.hpp"
@@ -29,42 +31,46 @@ namespace tarvex {
 
 namespace {
 
-// A record vouches only for a patch file of the launcher's own making. One
-// that is missing or has another size (the base copy may put the player's
-// file of the same size there), or that is still the player's file linked in
-// by a run that never finished, loses its record, so the plan rebuilds it
-// instead of taking the player's file as patched. True when a record went.
-bool forget_uninstalled_files(State& state, const Manifest& manifest, const std::filesystem::path& client_dir,
-                              const std::filesystem::path& uo_dir) {
-    bool forgot = false;
-    std::error_code ec;
-    // A player who picked the client folder itself has no other file to tell apart.
-    const bool one_folder = std::filesystem::equivalent(client_dir, uo_dir, ec);
-    for (const PatchFile& f : manifest.patch) {
-        const std::filesystem::path local = join_manifest_path(client_dir, f.path);
-        const auto info = platform::file_info(local);
-        if (!info || !info->is_regular || info->size != f.size ||
-            (!one_folder && std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec)))
-            forgot = state.files.erase(f.path) != 0 || forgot;
-    }
-    return forgot;
-}
-
-Status forget_planned_files(State& state, const UpdatePlan& plan, const std::filesystem::path& state_path) {
-    for (const std::string& path : plan.files) state.files.erase(path);
-    return save_state(state, state_path);
-}
-
-
 // The first PatchFile of the manifest for each file of the client folder.
 // Keyed by the file, not by the path's text: two spellings of one path
-// ("a.mul", "./a.mul") are one file, rebuilt and recorded as the first.
+// ("a.mul", "./a.mul") are one file, rebuilt as the first and recorded under
+// every spelling.
 std::unordered_map<std::filesystem::path, const PatchFile*> files_by_path(const Manifest& manifest,
                                                                          const std::filesystem::path& client_dir) {
     std::unordered_map<std::filesystem::path, const PatchFile*> out;
     out.reserve(manifest.patch.size());
     for (const PatchFile& f : manifest.patch) out.emplace(join_manifest_path(client_dir, f.path), &f);
     return out;
+}
+
+// A record vouches only for a patch file of the launcher's own making. One
+// that is missing or has another size (the base copy may put the player's
+// file of the same size there), or that is still the player's file linked in
+// by a run that never finished, loses its record, so the plan rebuilds it
+// instead of taking the player's file as patched.
+void forget_uninstalled_files(State& state, const Manifest& manifest, const std::filesystem::path& client_dir,
+                              const std::filesystem::path& uo_dir) {
+    std::error_code ec;
+    // A player who picked the client folder itself has no other file to tell apart.
+    const bool one_folder = std::filesystem::equivalent(client_dir, uo_dir, ec);
+    const auto first = files_by_path(manifest, client_dir);
+    for (const PatchFile& f : manifest.patch) {
+        const std::filesystem::path local = join_manifest_path(client_dir, f.path);
+        const auto info = platform::file_info(local);
+        if (!info || !info->is_regular || info->size != first.at(local)->size ||
+            (!one_folder && std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec)))
+            state.files.erase(f.path);
+    }
+}
+
+// Before the base copy places a file, state.json stops vouching for what
+// the run no longer trusts: the copy may put a player's file (a copy, not a
+// link, across volumes) where such a file was.
+bool forget_untrusted_records(State& on_disk, const std::map<std::string, std::string>& trusted) {
+    return std::erase_if(on_disk.files, [&](const auto& record) {
+               const auto it = trusted.find(record.first);
+               return it == trusted.end() || it->second != record.second;
+           }) != 0;
 }
 
 // Decoded bytes that the chunks missing from `copy` add up to.
@@ -76,56 +82,84 @@ std::uint64_t download_weight(const PatchFile& file, const LocalCopy& copy) {
     return n;
 }
 
+// One file of the client folder that the plan names, under one spelling or more.
+struct PlannedFile {
+    const PatchFile* file;               // the manifest's first entry for it
+    std::size_t copy;                    // the plan's index of its current copy
+    std::vector<std::size_t> spellings;  // positions in the plan's list
+};
+
 // Rebuilds the planned files in order. The chunks of one file are downloaded
 // while the file before it is written and verified on the pipeline's
 // assembly thread and flushed on its workers; downloads never overlap, so no
-// more than six chunk requests are ever in flight and the requests and
-// reports come in the same order as one file after another. A file is
-// recorded only once it is flushed and in place; the first failure in plan
-// order ends the run after the files before it are finished and recorded.
+// more than six chunk requests are ever in flight and the requests come in
+// the same order as one file after another, and so do the reports, which
+// wait for the files before theirs to be verified. A file is recorded only
+// once it is flushed and in place, and the records of the planned files
+// leave state.json just before the first file takes its target's place. The
+// first failure in plan order ends the run after the files before it are
+// finished and recorded.
 Status rebuild_planned_files(const SyncClient& client, const std::filesystem::path& client_dir,
                              const Manifest& manifest, const IndexedPlan& indexed, State& state,
-                             const DownloadCounter& counter, std::uint64_t total, const ProgressFn& progress) {
+                             const std::filesystem::path& state_path, const DownloadCounter& counter,
+                             std::uint64_t total, const ProgressFn& progress) {
     const auto by_path = files_by_path(manifest, client_dir);
     const std::vector<std::string>& planned = indexed.plan.files;
-    std::vector<const PatchFile*> files(planned.size());
-    std::vector<RebuildPipeline::Weight> weights(planned.size());
-    std::uint64_t largest = 0;
+    std::vector<PlannedFile> files;
+    std::unordered_map<std::filesystem::path, std::size_t> slot_of;
     for (std::size_t i = 0; i < planned.size(); ++i) {
-        const auto it = by_path.find(join_manifest_path(client_dir, planned[i]));
+        const std::filesystem::path target = join_manifest_path(client_dir, planned[i]);
+        const auto it = by_path.find(target);
         if (it == by_path.end()) fatal(fmt::format("planlanan dosya manifestte yok: {}", planned[i]));
-        files[i] = it->second;
-        weights[i] = {download_weight(*files[i], indexed.copies[i]), indexed.copies[i].size};
-        largest = std::max(largest, files[i]->size + weights[i].downloads);
+        const auto [slot, fresh] = slot_of.emplace(target, files.size());
+        if (fresh)
+            files.push_back(PlannedFile{it->second, i, {i}});
+        else
+            files[slot->second].spellings.push_back(i);
     }
+    std::vector<RebuildPipeline::Weight> weights(files.size());
+    std::uint64_t largest = 0;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const LocalCopy& copy = indexed.copies[files[k].copy];
+        weights[k] = {download_weight(*files[k].file, copy), copy.size};
+        largest = std::max(largest, files[k].file->size + weights[k].downloads);
+    }
+
+    OrderedReports reports(progress);
+    RebuildSteps steps;
+    steps.before_first_install = [&] {
+        return forget_on_disk(state_path, [&](State& on_disk) {
+            bool forgot = false;
+            for (const std::string& path : planned) forgot = on_disk.files.erase(path) != 0 || forgot;
+            return forgot;
+        });
+    };
+    steps.verified = [&](std::size_t k) { reports.verified(k); };
     // What one file alone needs (its new size and its downloads), with room
     // for the next file's downloads where they are small beside it.
-    RebuildPipeline pipeline(largest + largest / 8);
-    std::unordered_set<std::filesystem::path> handed;
-    for (std::size_t i = 0; i < planned.size() && !pipeline.failed(); ++i) {
-        const PatchFile& file = *files[i];
-        const std::filesystem::path target = join_manifest_path(client_dir, file.path);
-        // A path planned twice is rebuilt again from the first result, as
-        // one after another would: its copy must be read after that is in place.
-        const bool again = !handed.insert(target).second;
-        if (again) pipeline.drain();
-        pipeline.wait_for_room(weights[i]);
+    RebuildPipeline pipeline(largest + largest / 8, 4, std::move(steps));
+    for (std::size_t k = 0; k < files.size() && !pipeline.failed(); ++k) {
+        const PatchFile& file = *files[k].file;
+        pipeline.wait_for_room(weights[k]);
         if (pipeline.failed()) break;
-        auto source = open_rebuild_source(client_dir, file, again ? nullptr : &indexed.copies[i]);
+        auto source = open_rebuild_source(client_dir, file, &indexed.copies[files[k].copy]);
         if (!source) {
-            pipeline.fail_file(i, std::move(source.error()));
+            pipeline.fail_file(k, std::move(source.error()));
             break;
         }
         const ChunkMapHandle map = make_chunk_map();
-        if (auto got = download_chunks(client, chunks_to_fetch(file, *source), map, counter, progress, file.path, total);
+        const ProgressFn file_reports = [&reports, k](Progress p) { reports.report(k, std::move(p)); };
+        if (auto got =
+                download_chunks(client, chunks_to_fetch(file, *source), map, counter, file_reports, file.path, total);
             !got) {
-            pipeline.fail_file(i, std::move(got.error()));
+            pipeline.fail_file(k, std::move(got.error()));
             break;
         }
-        pipeline.assemble(i, file, std::move(*source), map, weights[i]);
+        pipeline.assemble(k, file, std::move(*source), map, weights[k]);
     }
     RebuildPipeline::Outcome outcome = pipeline.finish();
-    for (std::size_t i : outcome.installed) state.files.insert_or_assign(files[i]->path, files[i]->sha256);
+    for (std::size_t k : outcome.installed)
+        for (std::size_t i : files[k].spellings) state.files.insert_or_assign(planned[i], files[k].file->sha256);
     if (outcome.error) return fail(std::move(*outcome.error));
     return {};
 }
@@ -158,19 +192,18 @@ Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
     if (!exe) return fail(exe.error());
 
     const std::filesystem::path client_dir = launcher.paths.client_dir();
-    const bool forgot = forget_uninstalled_files(launcher.state, manifest, client_dir, *uo);
+    forget_uninstalled_files(launcher.state, manifest, client_dir, *uo);
     const std::string uo_text = platform::path_text(*uo);
     if (uo_text != launcher.state.base_from) {
-        // The copy may put a player's file (a copy, not a link, across
-        // volumes) where a recorded one went missing: state.json stops
-        // vouching for it first.
-        if (forgot)
-            if (auto saved = save_state(launcher.state, launcher.paths.state_path()); !saved)
-                return fail(saved.error());
         // On a worker thread while this run waits: the run makes no report
-        // meanwhile, so progress calls never overlap.
-        auto copied = run_blocking<BaseCopyStats>(
-            [uo = *uo, client_dir, manifest, progress] { return copy_base_files(uo, client_dir, manifest, progress); });
+        // meanwhile, so progress calls never overlap, nor does anything
+        // change the state in memory.
+        BeforePlacing forget = [state_path = launcher.paths.state_path(), &trusted = launcher.state.files] {
+            return forget_on_disk(state_path, [&](State& on_disk) { return forget_untrusted_records(on_disk, trusted); });
+        };
+        auto copied = run_blocking<BaseCopyStats>([uo = *uo, client_dir, manifest, progress, forget] {
+            return copy_base_files(uo, client_dir, manifest, progress, forget);
+        });
         if (!copied) return fail(copied.error());
         launcher.state.base_from = uo_text;
     }
@@ -182,17 +215,10 @@ Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
     if (plan.files.empty()) {
         progress({"patch", "Dosyalar güncel", 1, 1});
     } else {
-        // state.json must never vouch for a file's old content once the file
-        // may hold new bytes: the planned files lose their records on disk
-        // before the first of them is replaced, and regain them with the final
-        // save. A run cut short leaves them unrecorded, so the next run checks
-        // them again instead of trusting a stale digest.
-        if (auto forgotten = forget_planned_files(launcher.state, plan, launcher.paths.state_path()); !forgotten)
-            return fail(forgotten.error());
         const std::uint64_t total = plan.download_bytes == 0 ? 1 : plan.download_bytes;
         const DownloadCounter counter = make_download_counter();
-        if (auto rebuilt = rebuild_planned_files(client, client_dir, manifest, indexed, launcher.state, counter, total,
-                                                 progress);
+        if (auto rebuilt = rebuild_planned_files(client, client_dir, manifest, indexed, launcher.state,
+                                                 launcher.paths.state_path(), counter, total, progress);
             !rebuilt)
             return fail(rebuilt.error());
         progress({"patch", fmt::format("{} dosya güncellendi", plan.files.size()), total, total});
