@@ -367,7 +367,7 @@ void report(benchmark::State& state, double launcher, const FloorTimes& floor, d
 double update(benchmark::State& state, Launcher& l, std::uint64_t* peak = nullptr) {
     reset_peak();
     const auto t0 = Clock::now();
-    auto result = tarvex::sync(l, [](Progress) {});
+    auto result = tarvex::run_update(l, [](Progress) {});
     const double t = since(t0);
     if (peak) *peak = std::max(*peak, peak_bytes());
     if (!result) {

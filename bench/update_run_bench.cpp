@@ -187,7 +187,7 @@ void BM_FirstInstall(benchmark::State& state) {
         launcher.config.base_url = fx.base_url;
         const auto t0 = std::chrono::steady_clock::now();
         double first_patch = -1, ready = 0;
-        auto result = tarvex::sync(launcher, [&](Progress p) {
+        auto result = tarvex::run_update(launcher, [&](Progress p) {
             if (p.phase == "patch" && first_patch < 0) first_patch = seconds_since(t0);
             if (p.phase == "ready") ready = seconds_since(t0);
         });

@@ -212,9 +212,9 @@ TEST_F(FilesAfterStart, AFifoAtAClientFileIsRebuiltOverWithoutBlocking) {
     EXPECT_EQ(pending->plan.files, (std::vector<std::string>{"art.mul", "gumpart.mul"}));
     EXPECT_EQ(pending->plan.local_bytes, 0u);
 
-    ASSERT_TRUE(ends_in_time([&] { (void)tarvex::sync(launcher, [](const tarvex::Progress&) {}); }))
+    ASSERT_TRUE(ends_in_time([&] { (void)tarvex::run_update(launcher, [](const tarvex::Progress&) {}); }))
         << "the update blocked";
-    auto run = tarvex::sync(launcher, [](const tarvex::Progress&) {});
+    auto run = tarvex::run_update(launcher, [](const tarvex::Progress&) {});
     ASSERT_TRUE(run.has_value()) << run.error().message;
     for (const char* name : {"art.mul", "gumpart.mul"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data("client") / name))) << name;
@@ -317,7 +317,7 @@ TEST_F(FilesAfterStart, StatusCountsALinkedClientFileAsTheUpdateDoes) {
     EXPECT_EQ(pending->plan.chunks, all_chunks);
 
     server.clear_log();
-    auto run = tarvex::sync(launcher, [](const tarvex::Progress&) {});
+    auto run = tarvex::run_update(launcher, [](const tarvex::Progress&) {});
     ASSERT_TRUE(run.has_value()) << run.error().message;
     int requests = 0;
     for (const auto& r : server.log().requests)

@@ -149,7 +149,7 @@ protected:
                                            {"sha256", met ? sha256_hex(hues) : std::string(64, 'e')}}})}};
     }
 
-    Result<SyncResult> run() { return tarvex::sync(launcher, recorder.fn()); }
+    Result<SyncResult> run() { return tarvex::run_update(launcher, recorder.fn()); }
 
     fs::path client(const std::string& rel) const { return launcher.paths.client_dir() / rel; }
 
@@ -598,7 +598,7 @@ TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
     const pid_t child = ::fork();
     if (child == 0) {
         // The process ends the moment the copy has placed its last file.
-        (void)tarvex::sync(launcher, [&](Progress p) {
+        (void)tarvex::run_update(launcher, [&](Progress p) {
             if (p.phase == "base" && p.label.empty()) ::_exit(0);
         });
         ::_exit(1);
@@ -838,7 +838,7 @@ TEST_F(UpdateRun, NoFileIsPutInPlaceAfterOneThatCouldNotBe) {
     const std::string state_before = read_text(launcher.paths.state_path());
 
     bool made = false;
-    auto failed = tarvex::sync(launcher, [&](Progress p) {
+    auto failed = tarvex::run_update(launcher, [&](Progress p) {
         if (p.phase == "patch" && p.label == "Data/big.mul" && !made) {
             made = true;
             fs::remove(client("Data/big.mul"));

@@ -455,7 +455,7 @@ TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
         other.state = load_state(other.paths.state_path());
         auto profile = lock_profile(other.paths);
         ASSERT_TRUE(profile.has_value()) << profile.error().message;
-        auto run = sync(other, [](const Progress&) {});
+        auto run = run_update(other, [](const Progress&) {});
         ASSERT_TRUE(run.has_value()) << run.error().message;
     }
     ASSERT_NE(sha256_hex(read_text(state->launcher.paths.client_dir() / "art.mul")), sha256_hex(first));

@@ -32,7 +32,7 @@ Status cli_repair(Launcher& launcher, const ProgressFn& progress) {
 }
 
 Status cli_update(Launcher& launcher, const ProgressFn& progress) {
-    TRY(sync(launcher, progress));
+    TRY(run_update(launcher, progress));
     return {};
 }
 

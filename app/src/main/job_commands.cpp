@@ -32,8 +32,7 @@ State job_state(const State& on_disk, const State& last_seen, State in_memory) {
 
 Result<std::string> run_job(AppState& state, const AppHandle& app,
                             const std::function<Result<std::string>(Launcher&, const ProgressFn&)>& body) {
-    auto guard = BusyGuard::claim(state.busy);
-    if (!guard) return fail(std::move(guard.error()));
+    BusyGuard guard = TRY(BusyGuard::claim(state.busy));
     std::optional<Result<std::string>> result;
     {
         std::lock_guard lock(state.launcher_lock);
@@ -52,13 +51,13 @@ Result<std::string> run_job(AppState& state, const AppHandle& app,
         }
     }
     // Lock first, then the flag; the answer goes out after both.
-    { BusyGuard release = std::move(*guard); }
+    { BusyGuard release = std::move(guard); }
     return std::move(*result);
 }
 
 Result<std::string> update_command(AppState& state, const AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
-        TRY(sync(launcher, progress));
+        TRY(run_update(launcher, progress));
         return std::string("null");
     });
 }

@@ -8,7 +8,7 @@
 namespace tarvex {
 
 Status play(Launcher& launcher, const ProgressFn& progress) {
-    auto run = TRY(sync(launcher, progress));
+    auto run = TRY(run_update(launcher, progress));
     const Paths& paths = launcher.paths;
     // The launcher's own copy of the data, never the player's folder.
     // Both go through the folders as the run opened them, so a folder

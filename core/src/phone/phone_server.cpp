@@ -62,38 +62,29 @@ Result<PhoneServer> PhoneServer::start(const std::filesystem::path& folder) {
 
 Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, platform::Ipv4 announce,
                                           const PhoneOptions& options) {
-    auto listed = list_phone_files(folder);
-    if (!listed) return std::unexpected(listed.error());
-
     PhoneList list;
-    list.files = std::move(*listed);
+    list.files = TRY(list_phone_files(folder));
     for (const auto& f : list.files) list.total += f.size;
 
     auto shared = std::make_shared<PhoneShared>();
     shared->list_json = phone_list_json(list);
     shared->paths.reserve(list.files.size());
     for (const auto& f : list.files) shared->paths.emplace(f.path, PhonePath{std::filesystem::path(f.path), f.size});
-    auto root = platform::open_root(folder);
-    if (!root) return std::unexpected(root.error());
-    shared->root = std::move(*root);
+    shared->root = TRY(platform::open_root(folder));
     shared->send_stall_limit = options.send_stall_limit;
     shared->recv_timeout = options.recv_timeout;
 
     auto listener = platform::tcp_listen(options.listen, LISTEN_BACKLOG);
     if (!listener) return fail("sunucu açılamadı", listener.error());
-    if (auto r = platform::set_nonblocking(*listener, true); !r) return std::unexpected(r.error());
-    const auto port = platform::local_port(*listener);
-    if (!port) return std::unexpected(port.error());
+    TRY(platform::set_nonblocking(*listener, true));
+    const auto port = TRY(platform::local_port(*listener));
 
-    auto token = new_phone_token();
-    if (!token) return std::unexpected(token.error());
-    shared->token = std::move(*token);
+    shared->token = TRY(new_phone_token());
 
     PhoneServer server;
-    server.url = "http://" + announce.to_string() + ":" + std::to_string(*port) + "/" + shared->token + "/";
-    auto qr = encode_qr(server.url);
-    if (!qr) return fail(std::move(qr.error()));
-    server.svg = qr_svg(*qr);
+    server.url = "http://" + announce.to_string() + ":" + std::to_string(port) + "/" + shared->token + "/";
+    const auto qr = TRY(encode_qr(server.url));
+    server.svg = qr_svg(qr);
 
     shared->clock = options.clock ? options.clock : [] { return std::chrono::steady_clock::now(); };
     shared->started = shared->clock();

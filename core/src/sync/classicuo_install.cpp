@@ -86,15 +86,13 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
     // reaches the disk before its final save.
     launcher.state.cuo_sha.clear();
     launcher.state.cuo_version.clear();
-    if (auto saved = forget_on_disk(launcher.paths.state_path(),
-                                    [](State& on_disk) {
-                                        const bool held = !on_disk.cuo_sha.empty() || !on_disk.cuo_version.empty();
-                                        on_disk.cuo_sha.clear();
-                                        on_disk.cuo_version.clear();
-                                        return held;
-                                    });
-        !saved)
-        return fail(saved.error());
+    const auto forget_release = [](State& on_disk) {
+        const bool held = !on_disk.cuo_sha.empty() || !on_disk.cuo_version.empty();
+        on_disk.cuo_sha.clear();
+        on_disk.cuo_version.clear();
+        return held;
+    };
+    TRY(forget_on_disk(launcher.paths.state_path(), forget_release));
     {
         const platform::UniqueFd archive = TRY(platform::open_regular_at(
             dir_fd, CLIENT_DOWNLOAD_NAME, platform::LastLink::refuse, platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME)));

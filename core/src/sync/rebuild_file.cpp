@@ -177,8 +177,8 @@ Status flush_file(AssembledFile& f, const PatchFile& file) {
     // On the disk before it takes the target's place and state.json records
     // it: after a power cut a recorded file could otherwise be empty or zeros.
     PartRemover remove_on_failure{f.entry.dir.get(), f.part_name};
-    if (auto st = platform::flush_to_disk(f.out.get()); !st) return st;
-    if (auto st = platform::close_written(std::move(f.out)); !st) return st;
+    TRY(platform::flush_to_disk(f.out.get()));
+    TRY(platform::close_written(std::move(f.out)));
     if (const auto info = platform::entry_info_at(f.entry.dir.get(), f.entry.name); info && info->is_dir)
         return fail(directory_error(file.path));
     remove_on_failure.dir_fd = -1;
@@ -201,7 +201,7 @@ void discard_file(AssembledFile f) {
 }
 
 Status install_file(AssembledFile f, const PatchFile& file) {
-    if (auto flushed = flush_file(f, file); !flushed) return flushed;
+    TRY(flush_file(f, file));
     return place_file(std::move(f), file);
 }
 

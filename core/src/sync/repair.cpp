@@ -78,7 +78,7 @@ Result<std::uint64_t> repair(Launcher& launcher, const ProgressFn& progress) {
     checker.join();
     launcher.state.base_from.clear();
     TRY(launcher.save());
-    TRY(sync(launcher, progress));
+    TRY(run_update(launcher, progress));
     return bad;
 }
 

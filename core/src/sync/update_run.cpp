@@ -166,15 +166,14 @@ Status rebuild_planned_files(const SyncClient& client, const std::filesystem::pa
 
 }  // namespace
 
-Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
+Result<SyncResult> run_update(Launcher& launcher, const ProgressFn& progress) {
     const auto uo = launcher.uo_dir();
     if (!uo) return fail(NO_UO_DIR_MESSAGE);
 
     progress({"manifest", "Güncelleme bilgisi alınıyor", 0, 1});
-    auto fetched = fetch_release(launcher);
-    if (!fetched) return fail(fetched.error());
-    const SyncClient client = std::move(fetched->client);
-    Manifest manifest = std::move(fetched->manifest);
+    FetchedRelease fetched = TRY(fetch_release(launcher));
+    const SyncClient client = std::move(fetched.client);
+    Manifest manifest = std::move(fetched.manifest);
     progress({"manifest", manifest.generated, 1, 1});
 
     const UoCheck check = inspect_uo_dir(*uo, &manifest.base);
@@ -184,12 +183,10 @@ Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
     // start: nothing is removed or written until they are real folders again.
     // Opened here once, they are what the rest of the run and the game start
     // work in, whatever their names lead to later.
-    auto dirs = launcher.paths.open_own_dirs();
-    if (!dirs) return fail(dirs.error());
+    OwnDirs dirs = TRY(launcher.paths.open_own_dirs());
     manifest = apply_patch_mode(launcher, std::move(manifest), *uo);
 
-    auto exe = ensure_classicuo(launcher, manifest, client, progress, dirs->classicuo);
-    if (!exe) return fail(exe.error());
+    std::filesystem::path exe = TRY(ensure_classicuo(launcher, manifest, client, progress, dirs.classicuo));
 
     const std::filesystem::path client_dir = launcher.paths.client_dir();
     forget_uninstalled_files(launcher.state, manifest, client_dir, *uo);
@@ -201,10 +198,9 @@ Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
         BeforePlacing forget = [state_path = launcher.paths.state_path(), &trusted = launcher.state.files] {
             return forget_on_disk(state_path, [&](State& on_disk) { return forget_untrusted_records(on_disk, trusted); });
         };
-        auto copied = run_blocking<BaseCopyStats>([uo = *uo, client_dir, manifest, progress, forget] {
+        TRY(run_blocking<BaseCopyStats>([uo = *uo, client_dir, manifest, progress, forget] {
             return copy_base_files(uo, client_dir, manifest, progress, forget);
-        });
-        if (!copied) return fail(copied.error());
+        }));
         launcher.state.base_from = uo_text;
     }
 
@@ -217,17 +213,15 @@ Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress) {
     } else {
         const std::uint64_t total = plan.download_bytes == 0 ? 1 : plan.download_bytes;
         const DownloadCounter counter = make_download_counter();
-        if (auto rebuilt = rebuild_planned_files(client, client_dir, manifest, indexed, launcher.state,
-                                                 launcher.paths.state_path(), counter, total, progress);
-            !rebuilt)
-            return fail(rebuilt.error());
+        TRY(rebuild_planned_files(client, client_dir, manifest, indexed, launcher.state, launcher.paths.state_path(),
+                                  counter, total, progress));
         progress({"patch", fmt::format("{} dosya güncellendi", plan.files.size()), total, total});
     }
 
     launcher.state.manifest_generated = manifest.generated;
-    if (auto saved = launcher.save(); !saved) return fail(saved.error());
+    TRY(launcher.save());
     progress({"ready", "Hazır", 1, 1});
-    return SyncResult{std::move(manifest), std::move(*exe), std::move(*dirs)};
+    return SyncResult{std::move(manifest), std::move(exe), std::move(dirs)};
 }
 
 }  // namespace tarvex

@@ -23,6 +23,6 @@ struct SyncResult {
 
 // The run on the launcher context, which it has to itself from start to end;
 // every step is reported through `progress`. Its one save is at the end.
-Result<SyncResult> sync(Launcher& launcher, const ProgressFn& progress);
+Result<SyncResult> run_update(Launcher& launcher, const ProgressFn& progress);
 
 }  // namespace tarvex
