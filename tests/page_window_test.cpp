@@ -19,7 +19,7 @@
 #include "config/ui_assets.hpp"
 #include "lib/uo_check.hpp"
 #include "main/commands.hpp"
-#include "platform/web_window.hpp"
+#include "window/web_window.hpp"
 #include "shell/folder_dialog.hpp"
 #include "shell/shell.hpp"
 #include "support/fixture_process.hpp"
@@ -78,7 +78,7 @@ struct PageWindow : ::testing::Test {
 
     void TearDown() override {
         if (!shell.state) return;
-        if (auto* s = shell::find_surface(shell, "main"); s && s->window) platform::destroy_window(*s->window);
+        if (auto* s = shell::find_surface(shell, "main"); s && s->window) window::destroy_window(*s->window);
         pump_until([&] { return shell::all_windows_closed(shell); }, 2000);
     }
 
@@ -101,7 +101,7 @@ struct PageWindow : ::testing::Test {
 
     WebKitWebView* view() {
         auto* s = shell::find_surface(shell, "main");
-        return s && s->window ? WEBKIT_WEB_VIEW(platform::native_view(*s->window)) : nullptr;
+        return s && s->window ? WEBKIT_WEB_VIEW(window::native_view(*s->window)) : nullptr;
     }
 
     bool pump_until(const std::function<bool()>& done, int ms = 30000) { return tarvex::testing::pump_until(done, ms); }

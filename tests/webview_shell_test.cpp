@@ -20,7 +20,7 @@
 
 #include "config/build_app_context.hpp"
 #include "config/app_config_data.hpp"
-#include "platform/web_window.hpp"
+#include "window/web_window.hpp"
 #include "shell/brotli.hpp"
 #include "shell/folder_dialog.hpp"
 #include "shell/shell.hpp"
@@ -106,7 +106,7 @@ struct ShellFixture : ::testing::Test {
     void TearDown() override {
         if (!shell.state) return;
         for (const char* label : {"main"})
-            if (auto* s = shell::find_surface(shell, label); s && s->window) platform::destroy_window(*s->window);
+            if (auto* s = shell::find_surface(shell, label); s && s->window) window::destroy_window(*s->window);
         pump_until([&] { return shell::all_windows_closed(shell); }, 2000);
     }
 
@@ -172,11 +172,11 @@ struct ShellFixture : ::testing::Test {
 
     WebKitWebView* view() {
         auto* s = shell::find_surface(shell, "main");
-        return s && s->window ? WEBKIT_WEB_VIEW(platform::native_view(*s->window)) : nullptr;
+        return s && s->window ? WEBKIT_WEB_VIEW(window::native_view(*s->window)) : nullptr;
     }
     GtkWindow* window() {
         auto* s = shell::find_surface(shell, "main");
-        return s && s->window ? GTK_WINDOW(platform::native_window(*s->window)) : nullptr;
+        return s && s->window ? GTK_WINDOW(window::native_window(*s->window)) : nullptr;
     }
 
     bool pump_until(const std::function<bool()>& done, int ms = 20000) { return tarvex::testing::pump_until(done, ms); }

@@ -18,7 +18,7 @@
 #include "launch/shard_icon.hpp"
 #include "launch/window_icon.hpp"
 #include "platform/ico_image.hpp"
-#include "platform/x11_windows.hpp"
+#include "window/x11_windows.hpp"
 #include "support/temp_folder.hpp"
 
 // Last: Xlib's macros would clash with the names above.
@@ -87,7 +87,7 @@ using tarvex::testing::read_text;
 std::string expected_icon_report() {
     std::uint64_t sum = 0;
     std::string sizes;
-    for (auto size : {tarvex::platform::LARGE_ICON_SIZE, tarvex::platform::SMALL_ICON_SIZE}) {
+    for (auto size : {tarvex::window::LARGE_ICON_SIZE, tarvex::window::SMALL_ICON_SIZE}) {
         auto img = tarvex::platform::decode_ico(tarvex::SHARD_ICON_ICO, size);
         if (!img) return "undecodable";
         sizes += std::to_string(size) + "x" + std::to_string(size) + " ";
@@ -144,16 +144,16 @@ TEST_F(WindowIcon, MatchesOnlyAViewableWindowOfTheProcessSought) {
     make(0, true);      // states no process
     XSync(x, False);
 
-    auto display = tarvex::platform::open_window_display();
+    auto display = tarvex::window::open_window_display();
     ASSERT_TRUE(display);
     tarvex::WindowSearch search{4242, display.get(), std::nullopt};
-    tarvex::platform::enum_windows(*display, [&](tarvex::platform::WindowId w) {
+    tarvex::window::enum_windows(*display, [&](tarvex::window::WindowId w) {
         return tarvex::match_game_window(w, search);
     });
     EXPECT_EQ(search.found, sought);
 
     tarvex::WindowSearch nobody{4343, display.get(), std::nullopt};
-    tarvex::platform::enum_windows(*display, [&](tarvex::platform::WindowId w) {
+    tarvex::window::enum_windows(*display, [&](tarvex::window::WindowId w) {
         return tarvex::match_game_window(w, nobody);
     });
     EXPECT_FALSE(nobody.found);

@@ -8,9 +8,9 @@
 
 namespace tarvex {
 
-bool match_game_window(platform::WindowId window, WindowSearch& search) {
-    if (platform::window_pid(*search.display, window) == search.pid &&
-        platform::window_viewable(*search.display, window)) {
+bool match_game_window(window::WindowId window, WindowSearch& search) {
+    if (window::window_pid(*search.display, window) == search.pid &&
+        window::window_viewable(*search.display, window)) {
         search.found = window;
         return false;
     }
@@ -22,21 +22,21 @@ namespace {
 using LoadIcon = std::function<std::optional<platform::IconImage>(std::uint32_t size)>;
 
 void give_icon(std::uint32_t pid, const LoadIcon& load) {
-    const auto display = platform::open_window_display();
+    const auto display = window::open_window_display();
     if (!display) return;
 
     WindowSearch search{pid, display.get(), std::nullopt};
     for (int attempt = 0; attempt < WINDOW_ICON_ATTEMPTS && !search.found; ++attempt) {
         std::this_thread::sleep_for(WINDOW_ICON_POLL);
-        platform::enum_windows(*display, [&](platform::WindowId w) { return match_game_window(w, search); });
+        window::enum_windows(*display, [&](window::WindowId w) { return match_game_window(w, search); });
     }
     if (!search.found) return;
 
     // The small icon is tried even when the large one does not load.
     std::vector<platform::IconImage> icons;
-    if (auto big = load(platform::LARGE_ICON_SIZE)) icons.push_back(std::move(*big));
-    if (auto small = load(platform::SMALL_ICON_SIZE)) icons.push_back(std::move(*small));
-    platform::set_window_icon(*display, *search.found, icons);
+    if (auto big = load(window::LARGE_ICON_SIZE)) icons.push_back(std::move(*big));
+    if (auto small = load(window::SMALL_ICON_SIZE)) icons.push_back(std::move(*small));
+    window::set_window_icon(*display, *search.found, icons);
 }
 
 }  // namespace

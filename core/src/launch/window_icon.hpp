@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/unique_fd.hpp"
-#include "platform/x11_windows.hpp"
+#include "window/x11_windows.hpp"
 
 namespace tarvex {
 
@@ -18,12 +18,12 @@ inline constexpr std::chrono::milliseconds WINDOW_ICON_POLL{250};
 // Passed to each call of one enumeration.
 struct WindowSearch {
     std::uint32_t pid = 0;
-    platform::WindowDisplay* display = nullptr;
-    std::optional<platform::WindowId> found;
+    window::WindowDisplay* display = nullptr;
+    std::optional<window::WindowId> found;
 };
 
 // Enumeration callback: stops (false) at a viewable window of the process.
-bool match_game_window(platform::WindowId window, WindowSearch& search);
+bool match_game_window(window::WindowId window, WindowSearch& search);
 
 // Body of the icon thread. Without a display it ends at once; a game that
 // shows no visible window within the attempts is left alone.

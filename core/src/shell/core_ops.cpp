@@ -3,7 +3,7 @@
 
 #include "shell/core_ops.hpp"
 
-#include "platform/web_window.hpp"
+#include "window/web_window.hpp"
 
 namespace tarvex::shell {
 
@@ -22,7 +22,7 @@ void bad_args(OpCall& call, const char* key) {
     call.reject("invalid args `" + std::string(key) + "` for command `" + call.name + "`");
 }
 
-int scale_of(ShellSurface& s) { return platform::scale_factor(*s.window); }
+int scale_of(ShellSurface& s) { return window::scale_factor(*s.window); }
 
 }  // namespace
 
@@ -63,42 +63,42 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
 
     // The window the call came from.
     ops["window|minimize"] = [](ShellSurface& s, OpCall call) {
-        platform::minimize_window(*s.window);
+        window::minimize_window(*s.window);
         call.resolve(nullptr);
     };
     ops["window|close"] = [](ShellSurface& s, OpCall call) {
         call.resolve(nullptr);
-        platform::close_window(*s.window);
+        window::close_window(*s.window);
     };
     ops["window|start_dragging"] = [](ShellSurface& s, OpCall call) {
-        if (!platform::begin_move_drag(*s.window)) return call.reject("no pointer press to drag from");
+        if (!window::begin_move_drag(*s.window)) return call.reject("no pointer press to drag from");
         call.resolve(nullptr);
     };
     // Sent by a double press on a drag region; a fixed-size window stays as it is.
     ops["window|internal_toggle_maximize"] = [](ShellSurface& s, OpCall call) {
-        if (platform::is_resizable(*s.window))
-            platform::set_maximized(*s.window, !platform::window_state(*s.window).maximized);
+        if (window::is_resizable(*s.window))
+            window::set_maximized(*s.window, !window::window_state(*s.window).maximized);
         call.resolve(nullptr);
     };
     ops["window|title"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(platform::title(*s.window));
+        call.resolve(window::title(*s.window));
     };
     ops["window|is_decorated"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(platform::is_decorated(*s.window));
+        call.resolve(window::is_decorated(*s.window));
     };
     ops["window|is_resizable"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(platform::is_resizable(*s.window));
+        call.resolve(window::is_resizable(*s.window));
     };
-    ops["window|is_minimized"] = [](ShellSurface& s, OpCall call) { call.resolve(platform::window_state(*s.window).minimized); };
-    ops["window|is_maximized"] = [](ShellSurface& s, OpCall call) { call.resolve(platform::window_state(*s.window).maximized); };
-    ops["window|is_fullscreen"] = [](ShellSurface& s, OpCall call) { call.resolve(platform::window_state(*s.window).fullscreen); };
-    ops["window|is_focused"] = [](ShellSurface& s, OpCall call) { call.resolve(platform::window_state(*s.window).focused); };
+    ops["window|is_minimized"] = [](ShellSurface& s, OpCall call) { call.resolve(window::window_state(*s.window).minimized); };
+    ops["window|is_maximized"] = [](ShellSurface& s, OpCall call) { call.resolve(window::window_state(*s.window).maximized); };
+    ops["window|is_fullscreen"] = [](ShellSurface& s, OpCall call) { call.resolve(window::window_state(*s.window).fullscreen); };
+    ops["window|is_focused"] = [](ShellSurface& s, OpCall call) { call.resolve(window::window_state(*s.window).focused); };
     ops["window|is_visible"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(platform::is_visible(*s.window));
+        call.resolve(window::is_visible(*s.window));
     };
     ops["window|scale_factor"] = [](ShellSurface& s, OpCall call) { call.resolve(scale_of(s)); };
     ops["window|inner_size"] = [](ShellSurface& s, OpCall call) {
-        const auto [width, height] = platform::view_size(*s.window);
+        const auto [width, height] = window::view_size(*s.window);
         call.resolve(json{{"width", width * scale_of(s)}, {"height", height * scale_of(s)}});
     };
     ops["window|list"] = [weak](ShellSurface&, OpCall call) {
@@ -118,7 +118,7 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
         if (auto state = weak.lock()) call.resolve(state->context.config.identifier);
     };
     ops["app|shell_version"] = [](ShellSurface&, OpCall call) {
-        call.resolve(platform::web_engine_version());
+        call.resolve(window::web_engine_version());
     };
     ops["app|bundle_type"] = [weak](ShellSurface&, OpCall call) {
         if (auto state = weak.lock()) call.resolve(state->context.config.bundle_kind);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/folder_chooser.hpp"
+#include "window/folder_chooser.hpp"
 #include "shell/byte_escapes.hpp"
 
 namespace tarvex::shell {
@@ -23,13 +23,13 @@ void open_dialog(ShellSurface& surface, OpCall call) {
     auto text = [&](const char* key) {
         return options.contains(key) && options[key].is_string() ? options[key].get<std::string>() : std::string();
     };
-    platform::ChooserRequest request;
+    window::ChooserRequest request;
     request.directory = flag("directory");
     request.multiple = flag("multiple");
     request.title = text("title");
     request.start_folder = text("defaultPath");
     const bool multiple = request.multiple;
-    platform::choose_files(surface.window, std::move(request),
+    window::choose_files(surface.window, std::move(request),
                            [call = std::move(call), multiple](std::optional<std::vector<std::string>> names) {
                                if (!names) return call.resolve(nullptr);
                                if (!multiple) return call.resolve_text(path_json(names->front()));

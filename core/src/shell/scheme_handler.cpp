@@ -9,9 +9,9 @@ namespace tarvex::shell {
 
 namespace {
 
-platform::SchemeResponse answer(int status, const char* reason, std::string body, const std::string& type,
+window::SchemeResponse answer(int status, const char* reason, std::string body, const std::string& type,
                                 const std::string& csp) {
-    platform::SchemeResponse r{status, reason, std::move(body), type, {}};
+    window::SchemeResponse r{status, reason, std::move(body), type, {}};
     if (!csp.empty()) r.headers.emplace_back("Content-Security-Policy", csp);
     return r;
 }
@@ -28,7 +28,7 @@ std::string html_page_policy(const AppContext& context, const std::string& path)
     return page_csp(security.csp, sources);
 }
 
-platform::SchemeResponse serve_local_request(const AppContext& context, const platform::SchemeRequest& request) {
+window::SchemeResponse serve_local_request(const AppContext& context, const window::SchemeRequest& request) {
     const std::string prefix = std::string(LOCAL_SCHEME) + "://localhost/";
     if (!request.uri.starts_with(prefix)) return answer(404, "Not Found", "", "text/plain", "");
     std::string path = request.path;

@@ -2,7 +2,7 @@
 // Serves the embedded front end to the web view under the local origin.
 #include <string>
 
-#include "platform/web_window.hpp"
+#include "window/web_window.hpp"
 #include "shell/app_context.hpp"
 
 namespace tarvex::shell {
@@ -14,6 +14,6 @@ std::string html_page_policy(const AppContext& context, const std::string& path)
 
 // Answers one request of the local scheme: the decompressed file with its
 // content type, and for an HTML page the security policy header.
-platform::SchemeResponse serve_local_request(const AppContext& context, const platform::SchemeRequest& request);
+window::SchemeResponse serve_local_request(const AppContext& context, const window::SchemeRequest& request);
 
 }  // namespace tarvex::shell

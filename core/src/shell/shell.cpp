@@ -9,9 +9,9 @@
 
 #include "base/hex.hpp"
 #include "platform/env.hpp"
-#include "platform/main_thread.hpp"
+#include "window/main_thread.hpp"
 #include "platform/random.hpp"
-#include "platform/web_window.hpp"
+#include "window/web_window.hpp"
 #include "shell/allow_list.hpp"
 #include "shell/byte_escapes.hpp"
 #include "shell/core_ops.hpp"
@@ -31,11 +31,11 @@ std::string dump(const json& v) { return v.dump(-1, ' ', false, json::error_hand
 
 // One call of the page, answered at most once, from any thread.
 struct PendingReply {
-    platform::WebReply reply;
+    window::WebReply reply;
     std::string name;
     std::atomic<bool> answered{false};
 
-    explicit PendingReply(platform::WebReply r) : reply(std::move(r)) {}
+    explicit PendingReply(window::WebReply r) : reply(std::move(r)) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
@@ -69,12 +69,12 @@ Result<std::string> new_bridge_key() {
     return hex_digest(bytes);
 }
 
-void on_message(const SurfaceLink& link, std::string text, platform::WebReply reply) {
+void on_message(const SurfaceLink& link, std::string text, window::WebReply reply) {
     auto state = link.state.lock();
     auto pending = std::make_shared<PendingReply>(std::move(reply));
     if (!state || !link.surface->window) return pending->answer('e', dump("shell is gone"));
     ShellSurface& surface = *link.surface;
-    const bool local = is_local_uri(platform::current_uri(*surface.window));
+    const bool local = is_local_uri(window::current_uri(*surface.window));
     // Only the bridge script of the shell's own top-level page holds the key:
     // a message from any other frame, or from a page of another origin, is
     // refused before it is read.
@@ -123,10 +123,10 @@ void on_closed(const SurfaceLink& link) {
     auto state = link.state.lock();
     if (!state) return;
     link.surface->window = nullptr;
-    if (--state->open_windows == 0) platform::quit_main_loop(*state->loop);
+    if (--state->open_windows == 0) window::quit_main_loop(*state->loop);
 }
 
-platform::WebIcon web_icon(const WindowIcon& icon) { return {icon.width, icon.height, icon.rgba}; }
+window::WebIcon web_icon(const WindowIcon& icon) { return {icon.width, icon.height, icon.rgba}; }
 
 Status create_window(const std::shared_ptr<ShellState>& state, const WindowConfig& wc) {
     auto owned = std::make_unique<ShellSurface>();
@@ -134,7 +134,7 @@ Status create_window(const std::shared_ptr<ShellState>& state, const WindowConfi
     surface->label = wc.label;
     auto link = std::make_shared<SurfaceLink>(SurfaceLink{state, surface});
 
-    platform::WebWindowSpec spec;
+    window::WebWindowSpec spec;
     spec.title = wc.title;
     spec.width = wc.width;
     spec.height = wc.height;
@@ -144,7 +144,7 @@ Status create_window(const std::shared_ptr<ShellState>& state, const WindowConfi
     spec.visible = wc.visible;
     spec.focus = wc.focus;
     spec.closable = wc.closable;
-    if (wc.background) spec.background = platform::WebColor{wc.background->r, wc.background->g, wc.background->b, wc.background->a};
+    if (wc.background) spec.background = window::WebColor{wc.background->r, wc.background->g, wc.background->b, wc.background->a};
     spec.icon = web_icon(state->context.icon);
     // The top frame of the shell's own pages only: the scripts carry the key.
     for (const auto& src : state->context.scripts) spec.scripts.push_back(with_bridge_key(src, state->bridge_key));
@@ -152,16 +152,16 @@ Status create_window(const std::shared_ptr<ShellState>& state, const WindowConfi
     spec.message_channel = std::string(MESSAGE_CHANNEL);
     spec.console_to_stdout = platform::env_raw("TARVEX_SHELL_CONSOLE").has_value();
     spec.start_uri = std::string(LOCAL_ORIGIN) + "/" + wc.url;
-    spec.on_message = [link](std::string text, platform::WebReply reply) { on_message(*link, std::move(text), std::move(reply)); };
+    spec.on_message = [link](std::string text, window::WebReply reply) { on_message(*link, std::move(text), std::move(reply)); };
     spec.allow_navigation = may_navigate;
     spec.on_closed = [link] { on_closed(*link); };
 
-    auto opened = platform::open_web_window(*state->web_context, std::move(spec));
+    auto opened = window::open_web_window(*state->web_context, std::move(spec));
     if (!opened.window) return fail("sayfa kanalı açılamadı");
     surface->window = opened.window;
     state->surfaces.push_back(std::move(owned));
     ++state->open_windows;
-    platform::load_start_page(*opened.window);
+    window::load_start_page(*opened.window);
     return {};
 }
 
@@ -193,7 +193,7 @@ void deliver_event(ShellState& state, const std::optional<std::string>& target, 
                            std::string(payload) + ");";
     for (const auto& s : state.surfaces) {
         if (!s->window || (target && *target != s->label)) continue;
-        platform::evaluate_script(*s->window, js);
+        window::evaluate_script(*s->window, js);
     }
 }
 
@@ -209,14 +209,14 @@ void add_component(ShellBuilder& builder, ShellComponent component) {
 }
 
 Result<RunningShell> start_shell(ShellBuilder builder, AppContext context) {
-    if (!platform::init_window_system()) return fail("ekran açılamadı");
+    if (!window::init_window_system()) return fail("ekran açılamadı");
 
     auto state = std::make_shared<ShellState>();
     state->context = std::move(context);
     state->invoke = std::move(builder.invoke);
     state->setup = std::move(builder.setup);
     state->operations = core_operations(state);
-    state->loop = platform::new_main_loop();
+    state->loop = window::new_main_loop();
     auto key = new_bridge_key();
     if (!key) return fail("sayfa kanalı açılamadı", key.error());
     state->bridge_key = std::move(*key);
@@ -225,7 +225,7 @@ Result<RunningShell> start_shell(ShellBuilder builder, AppContext context) {
     std::weak_ptr<ShellState> weak = state;
     app->emit = [weak](const std::string& name, const std::string& payload) {
         if (!json::accept(payload) || weak.expired()) return false;
-        platform::run_on_main([weak, name, payload] {
+        window::run_on_main([weak, name, payload] {
             if (auto s = weak.lock()) deliver_event(*s, std::nullopt, name, payload);
         });
         return true;
@@ -236,10 +236,10 @@ Result<RunningShell> start_shell(ShellBuilder builder, AppContext context) {
     app->spawn = spawn;
     app->spawn_blocking = spawn;
     app->exit = [weak](int code) {
-        platform::run_on_main([weak, code] {
+        window::run_on_main([weak, code] {
             if (auto s = weak.lock())
                 for (const auto& surface : s->surfaces)
-                    if (surface->window) platform::destroy_window(*surface->window);
+                    if (surface->window) window::destroy_window(*surface->window);
             std::fflush(stdout);
             std::fflush(stderr);
             _exit(code);
@@ -253,19 +253,19 @@ Result<RunningShell> start_shell(ShellBuilder builder, AppContext context) {
         for (auto& [name, op] : c.operations) state->operations[name] = std::move(op);
     }
 
-    state->web_context = platform::new_web_context(LOCAL_SCHEME, [weak](const platform::SchemeRequest& request) {
+    state->web_context = window::new_web_context(LOCAL_SCHEME, [weak](const window::SchemeRequest& request) {
         if (auto s = weak.lock()) return serve_local_request(s->context, request);
-        return platform::SchemeResponse{404, "Not Found", "", "text/plain", {}};
+        return window::SchemeResponse{404, "Not Found", "", "text/plain", {}};
     });
 
-    platform::run_when_ready([weak] { on_ready(weak); });
+    window::run_when_ready([weak] { on_ready(weak); });
     return RunningShell{app, state};
 }
 
 Error run_shell(ShellBuilder builder, AppContext context) {
     auto shell = start_shell(std::move(builder), std::move(context));
     if (!shell) return shell.error();
-    platform::run_main_loop(*shell->state->loop);
+    window::run_main_loop(*shell->state->loop);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);

@@ -3,7 +3,7 @@
 // view serving the embedded front end under tarvex://localhost/, the page's
 // global object window.tarvexShell, and the call and event channels between
 // page and native side. The window system itself is reached only through
-// platform/web_window.hpp and platform/main_thread.hpp.
+// window/web_window.hpp and window/main_thread.hpp.
 //
 // Start-up: a builder collects components (folder dialog, self-update), the
 // set-up hook and the command hook; running it with an application context

@@ -10,8 +10,8 @@
 #include "shell/app_context.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_surface.hpp"
-#include "platform/main_thread.hpp"
-#include "platform/web_window.hpp"
+#include "window/main_thread.hpp"
+#include "window/web_window.hpp"
 
 namespace tarvex::shell {
 
@@ -23,9 +23,9 @@ struct ShellState {
     AppHandle app;
     // This run's secret of the top frame's bridge script (see shell_scripts.cpp).
     std::string bridge_key;
-    platform::WebContext* web_context = nullptr;
+    window::WebContext* web_context = nullptr;
     std::vector<std::unique_ptr<ShellSurface>> surfaces;
-    std::shared_ptr<platform::MainLoop> loop;
+    std::shared_ptr<window::MainLoop> loop;
     int open_windows = 0;
     bool windows_created = false;
 };

@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/web_window.hpp"
+#include "window/web_window.hpp"
 
 namespace tarvex::shell {
 
 struct ShellSurface {
     std::string label;
-    platform::WebWindow* window = nullptr;  // null once the window is gone
+    window::WebWindow* window = nullptr;  // null once the window is gone
 };
 
 // One call of a shell operation, answered once on the main thread.

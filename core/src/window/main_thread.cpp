@@ -1,8 +1,8 @@
-#include "platform/main_thread.hpp"
+#include "window/main_thread.hpp"
 
 #include <gtk/gtk.h>
 
-namespace tarvex::platform {
+namespace tarvex::window {
 
 namespace {
 
@@ -38,4 +38,4 @@ void run_main_loop(MainLoop& loop) { g_main_loop_run(loop.loop); }
 
 void quit_main_loop(MainLoop& loop) { g_main_loop_quit(loop.loop); }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::window

@@ -1,11 +1,11 @@
-#include "platform/x11_windows.hpp"
+#include "window/x11_windows.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <mutex>
 #include <vector>
 
-namespace tarvex::platform {
+namespace tarvex::window {
 
 struct WindowDisplay {
     Display* x = nullptr;
@@ -115,7 +115,7 @@ bool window_viewable(WindowDisplay& d, WindowId w) {
     return XGetWindowAttributes(d.x, w, &attrs) != 0 && attrs.map_state == IsViewable;
 }
 
-void set_window_icon(WindowDisplay& d, WindowId w, std::span<const IconImage> images) {
+void set_window_icon(WindowDisplay& d, WindowId w, std::span<const platform::IconImage> images) {
     std::vector<unsigned long> data;
     for (const auto& img : images) {
         data.push_back(img.width);
@@ -128,4 +128,4 @@ void set_window_icon(WindowDisplay& d, WindowId w, std::span<const IconImage> im
     XSync(d.x, False);
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::window

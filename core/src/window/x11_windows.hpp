@@ -9,7 +9,7 @@
 
 #include "platform/ico_image.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::window {
 
 struct WindowDisplay;  // one connection, used by one thread
 struct WindowDisplayClose {
@@ -35,6 +35,6 @@ std::optional<std::uint32_t> window_pid(WindowDisplay& display, WindowId window)
 // Mapped and all its ancestors mapped.
 bool window_viewable(WindowDisplay& display, WindowId window);
 // Replaces the window's _NET_WM_ICON with these images; takes effect at once.
-void set_window_icon(WindowDisplay& display, WindowId window, std::span<const IconImage> images);
+void set_window_icon(WindowDisplay& display, WindowId window, std::span<const platform::IconImage> images);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::window

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-namespace tarvex::platform {
+namespace tarvex::window {
 
 // Opens the display; false when there is none.
 bool init_window_system();
@@ -21,4 +21,4 @@ std::shared_ptr<MainLoop> new_main_loop();
 void run_main_loop(MainLoop& loop);   // until quit_main_loop
 void quit_main_loop(MainLoop& loop);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::window

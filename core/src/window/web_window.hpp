@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvex::platform {
+namespace tarvex::window {
 
 // One request of a scheme the web context serves itself.
 struct SchemeRequest {
@@ -120,4 +120,4 @@ std::string web_engine_version();
 void* native_window(const WebWindow& w);
 void* native_view(const WebWindow& w);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::window

@@ -1,4 +1,4 @@
-#include "platform/web_window.hpp"
+#include "window/web_window.hpp"
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/main_thread.hpp"
+#include "window/main_thread.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::window {
 
 struct WebContext {
     WebKitWebContext* context;
@@ -298,4 +298,4 @@ std::string web_engine_version() {
 void* native_window(const WebWindow& w) { return w.window; }
 void* native_view(const WebWindow& w) { return w.view; }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::window

@@ -1,8 +1,8 @@
-#include "platform/folder_chooser.hpp"
+#include "window/folder_chooser.hpp"
 
 #include <gtk/gtk.h>
 
-namespace tarvex::platform {
+namespace tarvex::window {
 
 namespace {
 
@@ -47,4 +47,4 @@ void choose_files(WebWindow* parent, ChooserRequest request, ChooserDone done) {
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::window

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/web_window.hpp"
+#include "window/web_window.hpp"
 
-namespace tarvex::platform {
+namespace tarvex::window {
 
 struct ChooserRequest {
     std::string title;         // empty: the toolkit's own
@@ -24,4 +24,4 @@ using ChooserDone = std::function<void(std::optional<std::vector<std::string>> n
 
 void choose_files(WebWindow* parent, ChooserRequest request, ChooserDone done);
 
-}  // namespace tarvex::platform
+}  // namespace tarvex::window
