@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <unistd.h>
 
 #include "phone/qr_svg.hpp"
@@ -34,11 +33,13 @@ std::vector<std::vector<bool>> drawn_modules(const std::string& svg, int n, int 
     const auto start = svg.find("<path fill=\"#000\" d=\"");
     EXPECT_NE(start, std::string::npos);
     const std::string d = svg.substr(start, svg.find('"', start + 21) - start);
-    const std::regex rect(R"(M(\d+) (\d+)h(\d+)v(\d+)h-(\d+)z)");
-    for (std::sregex_iterator it(d.begin(), d.end(), rect), end; it != end; ++it) {
-        const int x = std::stoi((*it)[1]), y = std::stoi((*it)[2]), w = std::stoi((*it)[3]);
-        EXPECT_EQ(std::stoi((*it)[4]), m);
-        EXPECT_EQ(std::stoi((*it)[5]), w);
+    // Read by hand: std::regex draws false warnings from g++ 12 under the sanitizers.
+    for (std::size_t at = d.find('M'); at != std::string::npos; at = d.find('M', at + 1)) {
+        int x = 0, y = 0, w = 0, down = 0, back = 0, used = 0;
+        if (std::sscanf(d.c_str() + at, "M%d %dh%dv%dh-%dz%n", &x, &y, &w, &down, &back, &used) != 5 || used == 0)
+            continue;
+        EXPECT_EQ(down, m);
+        EXPECT_EQ(back, w);
         EXPECT_EQ(x % m, 0);
         EXPECT_EQ(y % m, 0);
         for (int c = x / m - 4; c < (x + w) / m - 4; ++c) grid.at(static_cast<std::size_t>(y / m - 4)).at(static_cast<std::size_t>(c)) = true;
