@@ -1,7 +1,7 @@
 #pragma once
 // The error of a failed system call: the system's own text for its error
-// number, and nothing else. Every file of the platform layer words a failed
-// call through here, so the text has one source.
+// number, and nothing else. Every failed call of the program is worded
+// through here, so the text has one source.
 #include <string>
 
 #include "base/error.hpp"

@@ -97,7 +97,8 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
     for (std::uint64_t i = 0; i < n; ++i) {
         const BaseEntry& e = entries[i];
         report(e.rel, i, n);
-        const platform::BeneathEntry entry = TRY(platform::entry_beneath(root, e.rel_path, platform::MissingDirs::create));
+        const platform::BeneathEntry entry =
+            TRY(platform::entry_beneath(root, e.rel_path, platform::MissingDirs::create));
         if (const auto existing = platform::entry_info_at(entry.dir.get(), entry.name);
             existing && existing->is_regular && existing->size == e.size) {
             ++stats.skipped;

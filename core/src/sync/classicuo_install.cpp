@@ -40,7 +40,8 @@ Result<Artifact> pick_artifact(const Manifest& manifest) {
 
 Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
                                                const ProgressFn& progress) {
-    const platform::BeneathRoot dir = TRY(platform::open_root(launcher.paths.classicuo_dir(), platform::MissingDirs::create));
+    const platform::BeneathRoot dir =
+        TRY(platform::open_root(launcher.paths.classicuo_dir(), platform::MissingDirs::create));
     return ensure_classicuo(launcher, manifest, client, progress, dir);
 }
 
@@ -94,8 +95,9 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
     };
     TRY(forget_on_disk(launcher.paths.state_path(), forget_release));
     {
-        const platform::UniqueFd archive = TRY(platform::open_regular_at(
-            dir_fd, CLIENT_DOWNLOAD_NAME, platform::LastLink::refuse, platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME)));
+        const std::string shown = platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME);
+        const platform::UniqueFd archive =
+            TRY(platform::open_regular_at(dir_fd, CLIENT_DOWNLOAD_NAME, platform::LastLink::refuse, shown));
         TRY(extract_zip_at(archive.get(), dir));
     }
     platform::remove_at(dir_fd, CLIENT_DOWNLOAD_NAME);

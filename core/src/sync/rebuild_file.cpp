@@ -143,7 +143,8 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
             const ChunkLoc at = it->second;
             if (read_old) {
                 if (buffer.size() < at.length) buffer.resize(at.length);
-                const std::size_t got = TRY(platform::read_at(source.old_fd.get(), buffer.data(), at.length, at.offset));
+                const std::size_t got =
+                    TRY(platform::read_at(source.old_fd.get(), buffer.data(), at.length, at.offset));
                 // A copy shorter than the plan saw holds the chunk no more.
                 found = got == at.length;
                 bytes = std::span(buffer.data(), at.length);
