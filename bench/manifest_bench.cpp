@@ -18,8 +18,9 @@ std::string make_manifest(int files, int chunks) {
   "base": {"required": []},
   "patch": [)";
     for (int f = 0; f < files; ++f) {
-        s += fmt::format("{}\n    {{\"path\": \"data/file{}.mul\", \"size\": {}, \"sha256\": \"{:064x}\", \"chunks\": [",
-                         f ? "," : "", f, chunks * 1048576, f);
+        s +=
+            fmt::format("{}\n    {{\"path\": \"data/file{}.mul\", \"size\": {}, \"sha256\": \"{:064x}\", \"chunks\": [",
+                        f ? "," : "", f, chunks * 1048576, f);
         for (int c = 0; c < chunks; ++c)
             s += fmt::format("{}\n      {{\"h\": \"{:064x}\", \"n\": 1048576, \"z\": 524288}}", c ? "," : "",
                              f * chunks + c);

@@ -98,7 +98,8 @@ void BM_ReadHashWriteOnce(benchmark::State& state) {
         std::error_code ec;
         fs::remove(f.dir / "copy.mul", ec);
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen((f.dir / "big.mul").c_str(), "rb"), &std::fclose);
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen((f.dir / "copy.mul").c_str(), "wb"), &std::fclose);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen((f.dir / "copy.mul").c_str(), "wb"),
+                                                            &std::fclose);
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
         for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in.get())) > 0;) {

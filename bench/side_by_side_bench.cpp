@@ -209,7 +209,10 @@ struct World {
             {"generated", channel},
             {"channel", channel},
             {"shard",
-             {{"name", "Tarvex"}, {"host", "127.0.0.1"}, {"port", 2593}, {"client_version", "7.0.15.1"},
+             {{"name", "Tarvex"},
+              {"host", "127.0.0.1"},
+              {"port", 2593},
+              {"client_version", "7.0.15.1"},
               {"encryption", 0}}},
             {"classicuo", {{"version", "1.0.0"}, {"platforms", {{"win-x64", zip_record}}}}},
             {"base", {{"required", json::array()}, {"clone_globs", json::array()}, {"fingerprint", json::array()}}},
@@ -219,7 +222,8 @@ struct World {
     }
 
     void build_releases() {
-        for (int f = 0; f < BIG_FILES; ++f) v1.push_back(publish(fmt::format("data{}.mul", f), game_data(BIG_SIZE, 100 + f)));
+        for (int f = 0; f < BIG_FILES; ++f)
+            v1.push_back(publish(fmt::format("data{}.mul", f), game_data(BIG_SIZE, 100 + f)));
         // The next release: three clustered regions of 1,000,000 new bytes in
         // each file, 1.12% of the whole.
         for (int f = 0; f < BIG_FILES; ++f) {
@@ -249,7 +253,8 @@ struct World {
         }
         std::mt19937_64 rng(5);
         for (int i = 0; i < SMALL_FILES; ++i)
-            small.push_back(publish(fmt::format("small/{:02}/{:04}.dat", i / 100, i), game_data(2048 + rng() % 6144, 50000 + i)));
+            small.push_back(
+                publish(fmt::format("small/{:02}/{:04}.dat", i / 100, i), game_data(2048 + rng() % 6144, 50000 + i)));
         write_manifest("v1", v1);
         write_manifest("v2", v2);
         write_manifest("small", small);
@@ -344,11 +349,13 @@ FloorTimes fetch_floor(World& w, const std::string& name, const std::vector<std:
     fs::create_directories(out);
     const fs::path list = w.curl_list(name, chunks, dl);
     FloorTimes t;
-    t.curl = timed(fmt::format("curl -s --no-progress-meter --create-dirs --parallel --parallel-max 6 -K '{}'", list.string()));
-    t.zstd = timed(fmt::format("cd '{}' && find . -name '*.zst' -print0 | xargs -0 zstd -d -q -f --output-dir-flat '{}'",
-                               dl.string(), out.string()));
-    t.dgst = timed(fmt::format("cd '{}' && find . -type f -print0 | xargs -0 openssl dgst -sha256 > /dev/null",
-                               out.string()));
+    t.curl = timed(
+        fmt::format("curl -s --no-progress-meter --create-dirs --parallel --parallel-max 6 -K '{}'", list.string()));
+    t.zstd =
+        timed(fmt::format("cd '{}' && find . -name '*.zst' -print0 | xargs -0 zstd -d -q -f --output-dir-flat '{}'",
+                          dl.string(), out.string()));
+    t.dgst = timed(
+        fmt::format("cd '{}' && find . -type f -print0 | xargs -0 openssl dgst -sha256 > /dev/null", out.string()));
     return t;
 }
 
@@ -552,8 +559,7 @@ CliRun cli_update(const fs::path& appdata, const std::string& channel) {
 }
 
 void write_config(const World& w, const fs::path& data) {
-    write_file(data / "config.json",
-               json{{"uo_dir", w.uo.string()}, {"base_url", w.base_url}}.dump(2));
+    write_file(data / "config.json", json{{"uo_dir", w.uo.string()}, {"base_url", w.base_url}}.dump(2));
 }
 
 // Peak resident size of whole update processes over (largest rebuilt file +

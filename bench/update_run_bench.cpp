@@ -34,9 +34,9 @@ using namespace tarvex;
 namespace {
 
 constexpr std::size_t MiB = 1 << 20;
-constexpr int UO_FILES = 32;            // 32 x 32 MiB = 1 GiB
+constexpr int UO_FILES = 32;  // 32 x 32 MiB = 1 GiB
 constexpr std::size_t UO_FILE_SIZE = 32 * MiB;
-constexpr int PATCH_FILES = 4;          // 4 x 50 MiB = 200 MiB
+constexpr int PATCH_FILES = 4;  // 4 x 50 MiB = 200 MiB
 constexpr std::size_t PATCH_FILE_SIZE = 50 * MiB;
 
 void write_file(const fs::path& p, const std::string& data) {
@@ -131,13 +131,18 @@ struct Fixture {
             {"generated", "bench-1"},
             {"channel", "live"},
             {"shard",
-             {{"name", "Tarvex"}, {"host", "127.0.0.1"}, {"port", 2593}, {"client_version", "7.0.15.1"},
+             {{"name", "Tarvex"},
+              {"host", "127.0.0.1"},
+              {"port", 2593},
+              {"client_version", "7.0.15.1"},
               {"encryption", 0}}},
             {"classicuo",
              {{"version", "1.0.0"},
               {"platforms",
                {{"win-x64",
-                 {{"url", "classicuo/ClassicUO.zip"}, {"sha256", sha256_hex(zip_bytes)}, {"size", zip_bytes.size()}}}}}}},
+                 {{"url", "classicuo/ClassicUO.zip"},
+                  {"sha256", sha256_hex(zip_bytes)},
+                  {"size", zip_bytes.size()}}}}}}},
             {"base", {{"required", json::array()}, {"clone_globs", json::array()}, {"fingerprint", json::array()}}},
             {"patch", patch},
         };
@@ -145,7 +150,8 @@ struct Fixture {
     }
 
     void start_server() {
-        const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "tests" / "fixtures" / "update_server.py";
+        const fs::path script =
+            fs::path(__FILE__).parent_path().parent_path() / "tests" / "fixtures" / "update_server.py";
         int out[2], in[2];
         if (::pipe(out) != 0 || ::pipe(in) != 0) std::abort();
         server = ::fork();
@@ -224,7 +230,8 @@ void BM_ToolsBaseline(benchmark::State& state) {
         run(fmt::format("cp -al '{}' '{}'", fx.uo.string(), (fx.dir / "cp").string()));
         const double t_cp = seconds_since(t0);
         t0 = std::chrono::steady_clock::now();
-        run(fmt::format("curl -s --no-progress-meter --create-dirs --parallel --parallel-max 6 -K '{}'", list.string()));
+        run(fmt::format("curl -s --no-progress-meter --create-dirs --parallel --parallel-max 6 -K '{}'",
+                        list.string()));
         const double t_curl = seconds_since(t0);
         t0 = std::chrono::steady_clock::now();
         run(fmt::format("cd '{}' && find . -name '*.zst' -print0 | xargs -0 zstd -d -q -f --output-dir-flat '{}'",

@@ -14,7 +14,7 @@ if [ ! -e /usr/sbin/policy-rc.d ]; then
   trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
 fi
 $SUDO apt-get install -y --no-install-recommends \
-  build-essential g++ cmake ninja-build pkg-config git ca-certificates \
+  build-essential g++ cmake ninja-build pkg-config git ca-certificates clang-format \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libcurl4-openssl-dev libssl-dev libzstd-dev zstd libzip-dev zip unzip \
   libfmt-dev nlohmann-json3-dev libqrcodegencpp-dev libqrcodegen-dev \

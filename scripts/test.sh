@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the launcher and runs every test. With --sanitize, builds and runs the
-# tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the C++ formatting, then builds the launcher and runs every test. With --sanitize,
+# builds and runs the tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+bash scripts/format-check.sh
 
 run_suite() {
   local dir=$1; shift

@@ -128,9 +128,11 @@ TEST(Csp, AdditionsFollowTheDirectivesThatExist) {
     const Case cases[] = {
         {"default-src 'self'", {}, "default-src 'self'"},
         {"default-src 'self'", {{"'sha256-A'"}, {}, {}, {}}, "default-src 'self'; script-src 'self' 'sha256-A'"},
-        {"script-src 'self' https://x; img-src data:", {{"'sha256-A'"}, {"n1"}, {}, {}},
+        {"script-src 'self' https://x; img-src data:",
+         {{"'sha256-A'"}, {"n1"}, {}, {}},
          "script-src 'self' https://x 'nonce-n1' 'sha256-A'; img-src data:"},
-        {"script-src  https://x ;;", {{"'sha256-A'", "'sha256-A'"}, {}, {}, {}},
+        {"script-src  https://x ;;",
+         {{"'sha256-A'", "'sha256-A'"}, {}, {}, {}},
          "script-src https://x 'self' 'sha256-A'"},
         {"style-src 'unsafe-inline'", {{}, {}, {"'sha256-S'"}, {}}, "style-src 'unsafe-inline' 'self' 'sha256-S'"},
     };
@@ -147,8 +149,8 @@ TEST(AllowList, GrantsExactlyTheOperationsOfTheCapability) {
         EXPECT_EQ(grants[0].window, "main");
         EXPECT_TRUE(grants[0].local_origin);
     }
-    const std::map<std::string, int> expected{{"app", 8},    {"event", 4}, {"image", 5},    {"menu", 22},
-                                              {"path", 8},   {"resources", 1}, {"tray", 12}, {"webview", 4},
+    const std::map<std::string, int> expected{{"app", 8},     {"event", 4},     {"image", 5}, {"menu", 22},
+                                              {"path", 8},    {"resources", 1}, {"tray", 12}, {"webview", 4},
                                               {"window", 31}, {"dialog", 1}};
     EXPECT_EQ(by_facility, expected);
 
@@ -158,10 +160,10 @@ TEST(AllowList, GrantsExactlyTheOperationsOfTheCapability) {
         EXPECT_FALSE(is_allowed(acl, op, "main", false)) << op << " from a remote page";
         EXPECT_FALSE(is_allowed(acl, op, "other", true)) << op << " for another window";
     }
-    for (const char* op : {"window|maximize", "window|set_title", "window|set_size", "window|show", "window|create",
-                           "window|start_resize_dragging", "webview|set_zoom", "app|show", "dialog|save",
-                           "dialog|message", "dialog|ask", "dialog|confirm", "updater|check", "updater|download",
-                           "updater|install", "updater|download_and_install"}) {
+    for (const char* op :
+         {"window|maximize", "window|set_title", "window|set_size", "window|show", "window|create",
+          "window|start_resize_dragging", "webview|set_zoom", "app|show", "dialog|save", "dialog|message", "dialog|ask",
+          "dialog|confirm", "updater|check", "updater|download", "updater|install", "updater|download_and_install"}) {
         EXPECT_TRUE(is_shell_operation(op)) << op;
         EXPECT_FALSE(is_allowed(acl, op, "main", true)) << op;
     }
@@ -226,9 +228,14 @@ TEST(Brotli, DamagedOrTruncatedStreamsAreErrors) {
 
 TEST(ContentType, FollowsTheFileName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/index.html", "text/html"},     {"/app.js", "text/javascript"},  {"/style.css", "text/css"},
-        {"/logo.svg", "image/svg+xml"},   {"/ocak.jpg", "image/jpeg"},     {"/OCAK.JPG", "image/jpeg"},
-        {"/cinzel-600-latin.woff2", "font/woff2"}, {"/notes", "text/plain"},
+        {"/index.html", "text/html"},
+        {"/app.js", "text/javascript"},
+        {"/style.css", "text/css"},
+        {"/logo.svg", "image/svg+xml"},
+        {"/ocak.jpg", "image/jpeg"},
+        {"/OCAK.JPG", "image/jpeg"},
+        {"/cinzel-600-latin.woff2", "font/woff2"},
+        {"/notes", "text/plain"},
     };
     for (auto [path, type] : cases) EXPECT_EQ(content_type(path, "hello"), type) << path;
     EXPECT_EQ(content_type("/blob", std::string("\x00\x01\x02", 3)), "application/octet-stream");
@@ -250,8 +257,8 @@ TEST(SemVer, ReadsOnlyWellFormedVersions) {
     EXPECT_EQ(v->pre, (std::vector<std::string>{"beta", "2"}));
     EXPECT_EQ(v->build, (std::vector<std::string>{"build-7"}));
     EXPECT_EQ(v->to_string(), "1.22.333-beta.2+build-7");
-    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3+", "1..3", "v1.2.3",
-                            "1.2.3-be ta"})
+    for (const char* bad :
+         {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3+", "1..3", "v1.2.3", "1.2.3-be ta"})
         EXPECT_FALSE(parse_app_version(bad)) << bad;
     // Only the configuration's form takes "-01"; the release feed's does not.
     ASSERT_TRUE(parse_app_version("1.2.3-01"));
@@ -261,7 +268,8 @@ TEST(SemVer, ReadsOnlyWellFormedVersions) {
 
 TEST(AppConfig, BrokenConfigurationIsAnError) {
     EXPECT_FALSE(parse_app_config("{"));
-    EXPECT_FALSE(parse_app_config(R"({"productName":"x","version":"0.3","identifier":"a","windows":[],"security":{}})"));
+    EXPECT_FALSE(
+        parse_app_config(R"({"productName":"x","version":"0.3","identifier":"a","windows":[],"security":{}})"));
     auto r = parse_app_config(
         R"({"productName":"x","version":"1.0.0","identifier":"a","windows":[{"backgroundColor":[1,2,3]}],"security":{}})");
     ASSERT_FALSE(r);

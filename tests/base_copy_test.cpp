@@ -28,7 +28,7 @@ using namespace tarvex::testing;
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> out;
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-        struct stat st{};
+        struct stat st {};
         ::lstat(it->path().c_str(), &st);
         std::string value = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " ";
         if (it->is_symlink())
@@ -43,11 +43,10 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 }
 
 ino_t inode(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_ino;
 }
-
 
 Manifest with_patch(std::vector<PatchFile> patch) {
     Manifest m;
@@ -70,11 +69,11 @@ TEST(IgnoredBaseFile, Rules) {
         const char* rel;
         bool ignored;
     } cases[] = {
-        {"desktop.ini", true},        {"Desktop.ini", true},        {"sub/deep/Thumbs.db", true},
-        {"a/.DS_Store", true},        {"Logs/client.txt", true},    {"logs/x", true},
-        {"index.HTML", true},         {"sub/page.php", true},       {"a.htm", true},
-        {"data/logs/keep.txt", false}, {"logs", false},             {"logsx/a", false},
-        {"thumbs.db.bak", false},     {"notdesktop.ini", false},    {"a.html.txt", false},
+        {"desktop.ini", true},         {"Desktop.ini", true},     {"sub/deep/Thumbs.db", true},
+        {"a/.DS_Store", true},         {"Logs/client.txt", true}, {"logs/x", true},
+        {"index.HTML", true},          {"sub/page.php", true},    {"a.htm", true},
+        {"data/logs/keep.txt", false}, {"logs", false},           {"logsx/a", false},
+        {"thumbs.db.bak", false},      {"notdesktop.ini", false}, {"a.html.txt", false},
         {"anim.mul", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_ignored_base_file(c.rel), c.ignored) << c.rel;
@@ -93,16 +92,16 @@ TEST(BaseCopy, EmptyFolderReportsOnceAndPlacesNothing) {
 TEST(BaseCopy, SkipRulesAndSortedReports) {
     TempFolder uo, data;
     const fs::path client = data.path / "client";
-    for (const char* name : {"anim.mul", "Zeta.mul", "alpha.mul", "Desktop.ini", "sub/.DS_Store",
-                             "sub/deep/Thumbs.db", "Logs/client.txt", "index.HTML", "data/logs/keep.txt",
-                             "map1.mul", "Statics1.mul", "sub/map1.mul", "map0.mul", "map10.mul",
-                             "ArtLegacyMUL.uop", "art.mul", "hues.mul", "tiledata.mul"})
+    for (const char* name :
+         {"anim.mul", "Zeta.mul", "alpha.mul", "Desktop.ini", "sub/.DS_Store", "sub/deep/Thumbs.db", "Logs/client.txt",
+          "index.HTML", "data/logs/keep.txt", "map1.mul", "Statics1.mul", "sub/map1.mul", "map0.mul", "map10.mul",
+          "ArtLegacyMUL.uop", "art.mul", "hues.mul", "tiledata.mul"})
         write_file(uo.path / name, std::string("uo:") + name);
     // Already installed with the manifest's size: left alone. Another size: replaced.
     write_file(client / "hues.mul", "patched hues");
     write_file(client / "tiledata.mul", "old");
     const Manifest manifest = with_patch({
-        {"art.mul", 999, "", {}},           // not installed yet: the installation's file is placed
+        {"art.mul", 999, "", {}},  // not installed yet: the installation's file is placed
         {"hues.mul", 12, "", {}},
         {"TileData.mul", 12345, "", {}},
     });
@@ -111,8 +110,9 @@ TEST(BaseCopy, SkipRulesAndSortedReports) {
     auto stats = copy_base_files(uo.path, client, manifest, rec.fn());
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
 
-    const std::vector<std::string> placed = {"Zeta.mul", "alpha.mul", "anim.mul", "art.mul", "data/logs/keep.txt",
-                                             "map0.mul", "map10.mul", "sub/map1.mul", "tiledata.mul"};
+    const std::vector<std::string> placed = {"Zeta.mul",  "alpha.mul",          "anim.mul",
+                                             "art.mul",   "data/logs/keep.txt", "map0.mul",
+                                             "map10.mul", "sub/map1.mul",       "tiledata.mul"};
     EXPECT_EQ(rec.reports, expected_reports(placed));
     EXPECT_EQ(stats->linked + stats->copied, placed.size());
     EXPECT_EQ(stats->skipped, 0u);
@@ -148,7 +148,8 @@ TEST(BaseCopy, LinksOnOneVolumeAndRerunsSkipWhatIsThere) {
 TEST(BaseCopy, CopiesAcrossVolumes) {
     TempFolder uo("/dev/shm", "tarvex-basecopy"), data;
     if (uo.path.empty()) GTEST_SKIP() << "no /dev/shm";
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     ::stat(uo.path.c_str(), &a);
     ::stat(data.path.c_str(), &b);
     if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the temp volume";
@@ -203,11 +204,11 @@ TEST(BaseCopy, NamesTheJoinWouldChangeAreLeftOut) {
     TempFolder uo, data;
     const fs::path client = data.path / "client";
     write_file(uo.path / "anim.mul", "anim");
-    write_file(uo.path / "a:b.mul", "colon");              // would be the client folder itself
-    write_file(uo.path / "sub/c:d", "colon below");        // would be the folder client/sub
+    write_file(uo.path / "a:b.mul", "colon");        // would be the client folder itself
+    write_file(uo.path / "sub/c:d", "colon below");  // would be the folder client/sub
     write_file(uo.path / "sub/keep.mul", "keep");
-    write_file(uo.path / "x\\y.mul", "backslash");         // would be client/x/y.mul
-    write_file(uo.path / "bad\xFF.mul", "not text");       // would be another name
+    write_file(uo.path / "x\\y.mul", "backslash");    // would be client/x/y.mul
+    write_file(uo.path / "bad\xFF.mul", "not text");  // would be another name
     fs::create_directories(client);
 
     ProgressRecorder rec;
@@ -249,7 +250,7 @@ TEST(BaseCopy, AFailedPlacementEndsTheCopyWithTheSystemText) {
     EXPECT_FALSE(stats.error().message.empty());
     EXPECT_EQ(stats.error().message.find(client.string()), std::string::npos);
     EXPECT_EQ(rec.labels(), (std::vector<std::string>{"a.mul", "sub/x.mul"}));
-    EXPECT_TRUE(fs::exists(client / "a.mul"));   // what was placed stays
+    EXPECT_TRUE(fs::exists(client / "a.mul"));  // what was placed stays
     EXPECT_FALSE(fs::exists(client / "z.mul"));
     EXPECT_EQ(read_text(client / "sub"), "a file where a folder is needed");
 }
@@ -270,8 +271,7 @@ TEST(BaseCopy, RunsOnAWorkerWhileTheCallerWaits) {
     write_file(uo.path / "b.mul", "b");
     ProgressRecorder rec;
     const fs::path uo_dir = uo.path, client = data.path / "client";
-    auto stats = run_blocking<BaseCopyStats>(
-        [&] { return copy_base_files(uo_dir, client, Manifest{}, rec.fn()); });
+    auto stats = run_blocking<BaseCopyStats>([&] { return copy_base_files(uo_dir, client, Manifest{}, rec.fn()); });
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
     EXPECT_EQ(stats->linked, 2u);
     ASSERT_EQ(rec.reports.size(), 3u);  // all of them in before the call returned

@@ -12,12 +12,12 @@ TEST(ByteEscapes, PathBytesGoOutAsJsonAndComeBackWhole) {
         "/home/oyuncu/Ultima Online",
         "/home/oyuncu/Klasör \"yeni\"\\eski\t",
         "/mnt/UO \xff\xfe",
-        "/mnt/Kla\xf6s",                  // a Latin-1 byte
-        "/mnt/\xed\xa0\x80",              // an encoded surrogate is not UTF-8
-        "/mnt/\xc0\xaf",                  // an overlong slash
-        "/mnt/\xf4\x90\x80\x80",          // past U+10FFFF
-        "/mnt/\xe2\x82",                  // cut short
-        "/mnt/\xf0\x9f\x98\x80 tamam",    // a real four-byte character
+        "/mnt/Kla\xf6s",                // a Latin-1 byte
+        "/mnt/\xed\xa0\x80",            // an encoded surrogate is not UTF-8
+        "/mnt/\xc0\xaf",                // an overlong slash
+        "/mnt/\xf4\x90\x80\x80",        // past U+10FFFF
+        "/mnt/\xe2\x82",                // cut short
+        "/mnt/\xf0\x9f\x98\x80 tamam",  // a real four-byte character
     };
     for (const auto& name : names) {
         const std::string text = json_string_of_bytes(name);
@@ -38,10 +38,10 @@ TEST(ByteEscapes, OtherEscapesAndOddCallsAreLeftAsTheyAre) {
     };
     const Case cases[] = {
         {R"({"path":"\ud83d\ude00"})", "\xf0\x9f\x98\x80"},
-        {R"({"path":"\\udcff"})", "\\udcff"},        // an escaped backslash, not an escape
-        {R"({"path":"\udc7f"})", nullptr},            // not a byte a name can hold
-        {R"({"path":"\ud800"})", nullptr},            // a lone high surrogate
-        {R"({"path":"\ufdd0ff\udcff"})", nullptr},    // holds the stand-in itself: read as it is
+        {R"({"path":"\\udcff"})", "\\udcff"},       // an escaped backslash, not an escape
+        {R"({"path":"\udc7f"})", nullptr},          // not a byte a name can hold
+        {R"({"path":"\ud800"})", nullptr},          // a lone high surrogate
+        {R"({"path":"\ufdd0ff\udcff"})", nullptr},  // holds the stand-in itself: read as it is
         {R"({"path":"\udcff", "n": 2})", "\xff"},
         {"{\"path\":", nullptr},
     };

@@ -147,8 +147,7 @@ TEST_F(ChunkDownloadTest, OneFailureDoesNotStopTheOthers) {
     ASSERT_TRUE(st.error().cause);
     EXPECT_EQ(st.error().cause->message, "HTTP 404");
     const auto log = server.log();
-    for (std::size_t i = 0; i < chunks.size(); ++i)
-        EXPECT_EQ(log.count(chunk_path(chunks[i].h)), i == 1 ? 3 : 1) << i;
+    for (std::size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(log.count(chunk_path(chunks[i].h)), i == 1 ? 3 : 1) << i;
     EXPECT_EQ(map->chunks.size(), 7u);
     EXPECT_FALSE(map->chunks.contains(chunks[1].h));
     EXPECT_EQ(reports.reports.size(), 7u);
@@ -347,8 +346,8 @@ TEST_F(ChunkDownloadTest, AChunkOverTheLargestSizeIsTakenUpToItsNamedLength) {
         map->chunks.clear();
         server.clear_faults();
         if (!k.action.empty()) server.fault(chunk_path(h), json::array({k.action}));
-        auto st = download_chunks(client, std::vector<ChunkRef>{{h, k.named, 0}}, map, counter, reports.fn(),
-                                  "art.mul", 1u << 30);
+        auto st = download_chunks(client, std::vector<ChunkRef>{{h, k.named, 0}}, map, counter, reports.fn(), "art.mul",
+                                  1u << 30);
         ASSERT_FALSE(st);
         EXPECT_EQ(st.error().message, "parça açılamadı");
         EXPECT_TRUE(map->chunks.empty());

@@ -45,7 +45,8 @@ protected:
         write_zip(local, entries);
         zip_bytes = read_text(local);
         server.put("classicuo/cuo.zip", zip_bytes);
-        manifest.classicuo.platforms["win-x64"] = Artifact{"/classicuo/cuo.zip", sha256_hex(zip_bytes), zip_bytes.size()};
+        manifest.classicuo.platforms["win-x64"] =
+            Artifact{"/classicuo/cuo.zip", sha256_hex(zip_bytes), zip_bytes.size()};
     }
 
     Result<fs::path> install() { return ensure_classicuo(launcher, manifest, client, progress); }

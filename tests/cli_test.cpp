@@ -35,7 +35,7 @@ namespace {
 
 struct Outcome {
     std::string out, err;
-    int code = -1;    // exit code, or -1 when ended by a signal
+    int code = -1;  // exit code, or -1 when ended by a signal
     int signal = 0;
 };
 
@@ -43,7 +43,7 @@ enum class Stdout { pipe, closed_pipe, absent };
 
 // Runs the launcher with exactly `env` and reads both streams to their end.
 Outcome run_launcher(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                 Stdout mode = Stdout::pipe) {
+                     Stdout mode = Stdout::pipe) {
     const std::string exe = std::string(TARVEX_BUILD_DIR) + "/app/tarvex-launcher";
     int out[2], err[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -81,7 +81,10 @@ Outcome run_launcher(const std::vector<std::string>& args, const std::vector<std
     while (!fds.empty() && std::chrono::steady_clock::now() < until) {
         if (::poll(fds.data(), fds.size(), 1000) <= 0) continue;
         for (std::size_t i = 0; i < fds.size();) {
-            if (fds[i].revents == 0) { ++i; continue; }
+            if (fds[i].revents == 0) {
+                ++i;
+                continue;
+            }
             char buf[65536];
             const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
@@ -102,7 +105,8 @@ Outcome run_launcher(const std::vector<std::string>& args, const std::vector<std
 }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
     return s;
 }
 
@@ -200,7 +204,6 @@ struct Cli : ::testing::Test {
     }
 };
 
-
 TEST_F(Cli, ArgumentScanChoosesTheCommand) {
     // No "--cli": the window, which this build cannot open.
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--status"}, {"play"}}) {
@@ -274,7 +277,8 @@ TEST_F(Cli, StatusCountsWhatTheNextUpdateRebuilds) {
 
     ASSERT_EQ(cli("update").code, 0);
     r = cli("status");
-    EXPECT_EQ(stable(r.out), header() + "\nyayın fixture-1 · 0 dosya güncellenecek · 0 inecek · 0 yerelden\n\nTamam.\n");
+    EXPECT_EQ(stable(r.out),
+              header() + "\nyayın fixture-1 · 0 dosya güncellenecek · 0 inecek · 0 yerelden\n\nTamam.\n");
 
     // A new release that appends to a file: its first chunks come from the local copy.
     const std::string grown = splitmix_bytes(2'500'000, 9);
@@ -333,30 +337,31 @@ TEST_F(Cli, PlayWritesSettingsAndStartsTheGameInItsFolder) {
     EXPECT_EQ(stable(r.out), header() + FIRST_UPDATE_PROGRESS + "\nTamam.\n");
 
     const std::string settings = read_text(root / "ClassicUO" / "settings.json");
-    EXPECT_EQ(settings, "{\n"
-                        "  \"clientversion\": \"7.0.15.1\",\n"
-                        "  \"encryption\": 0,\n"
-                        "  \"fps\": 144,\n"
-                        "  \"ignore_relay_ip\": true,\n"
-                        "  \"ip\": \"127.0.0.1\",\n"
-                        "  \"lang\": \"tur\",\n"
-                        "  \"last_server_name\": \"Tarvex\",\n"
-                        "  \"oyuncu_ayari\": [\n    1,\n    2\n  ],\n"
-                        "  \"password\": \"\",\n"
-                        "  \"plugins\": [],\n"
-                        "  \"port\": 2593,\n"
-                        "  \"saveaccount\": true,\n"
-                        "  \"shard_branding\": true,\n"
-                        "  \"shard_discord\": \"\",\n"
-                        "  \"shard_icon\": \"tarvex-icon.png\",\n"
-                        "  \"shard_name\": \"Tarvex\",\n"
-                        "  \"shard_website\": \"\",\n"
-                        "  \"ultimaonlinedirectory\": \"" +
-                            (root / "client").string() +
-                            "\",\n"
-                            "  \"use_verdata\": false,\n"
-                            "  \"username\": \"oyuncu\"\n"
-                            "}");
+    EXPECT_EQ(settings,
+              "{\n"
+              "  \"clientversion\": \"7.0.15.1\",\n"
+              "  \"encryption\": 0,\n"
+              "  \"fps\": 144,\n"
+              "  \"ignore_relay_ip\": true,\n"
+              "  \"ip\": \"127.0.0.1\",\n"
+              "  \"lang\": \"tur\",\n"
+              "  \"last_server_name\": \"Tarvex\",\n"
+              "  \"oyuncu_ayari\": [\n    1,\n    2\n  ],\n"
+              "  \"password\": \"\",\n"
+              "  \"plugins\": [],\n"
+              "  \"port\": 2593,\n"
+              "  \"saveaccount\": true,\n"
+              "  \"shard_branding\": true,\n"
+              "  \"shard_discord\": \"\",\n"
+              "  \"shard_icon\": \"tarvex-icon.png\",\n"
+              "  \"shard_name\": \"Tarvex\",\n"
+              "  \"shard_website\": \"\",\n"
+              "  \"ultimaonlinedirectory\": \"" +
+                  (root / "client").string() +
+                  "\",\n"
+                  "  \"use_verdata\": false,\n"
+                  "  \"username\": \"oyuncu\"\n"
+                  "}");
 
     // The game ends by itself; its log holds both of its streams.
     const std::string expected_log = "ClassicUO demo: 0 argüman, klasör " + (root / "ClassicUO").string() +

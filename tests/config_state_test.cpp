@@ -282,8 +282,10 @@ TEST(ConfigFile, NeverWritesThroughALinkAtATemporaryName) {
         const fs::path data = tmp.path / "data";
         fs::create_directories(data);
         auto plant = [&](const fs::path& target, const fs::path& at) {
-            if (hard) fs::create_hard_link(target, at);
-            else fs::create_symlink(target, at);
+            if (hard)
+                fs::create_hard_link(target, at);
+            else
+                fs::create_symlink(target, at);
         };
         plant(uo / "anim.mul", data / "config.json.tmp");
         plant(uo / "art.mul", data / "state.json.tmp");

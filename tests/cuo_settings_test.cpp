@@ -54,37 +54,38 @@ TEST_F(CuoSettings, FreshFileHoldsEveryKeyInByteOrderWithExactLayout) {
     auto path = write_cuo_settings(cuo, client, full_manifest(), "oyuncu", std::nullopt);
     ASSERT_TRUE(path) << path.error().message;
     EXPECT_EQ(*path, settings);
-    const std::string expected = "{\n"
-                                 "  \"clientversion\": \"7.0.95.0\",\n"
-                                 "  \"encryption\": 0,\n"
-                                 "  \"fps\": 60,\n"
-                                 "  \"ignore_relay_ip\": true,\n"
-                                 "  \"ip\": \"oyun.tarvex.com\",\n"
-                                 "  \"lang\": \"tur\",\n"
-                                 "  \"last_server_name\": \"Tarvex\",\n"
-                                 "  \"password\": \"\",\n"
-                                 "  \"plugins\": [],\n"
-                                 "  \"port\": 2593,\n"
-                                 "  \"saveaccount\": true,\n"
-                                 "  \"shard_branding\": true,\n"
-                                 "  \"shard_discord\": \"https://discord.gg/tarvex\",\n"
-                                 "  \"shard_icon\": \"tarvex-icon.png\",\n"
-                                 "  \"shard_link_color\": \"#e9bc63\",\n"
-                                 "  \"shard_name\": \"Tarvex\",\n"
-                                 "  \"shard_website\": \"https://tarvex.com\",\n"
-                                 "  \"ultimaonlinedirectory\": \"" +
-                                 client.string() +
-                                 "\",\n"
-                                 "  \"use_verdata\": false,\n"
-                                 "  \"username\": \"oyuncu\"\n"
-                                 "}";
+    const std::string expected =
+        "{\n"
+        "  \"clientversion\": \"7.0.95.0\",\n"
+        "  \"encryption\": 0,\n"
+        "  \"fps\": 60,\n"
+        "  \"ignore_relay_ip\": true,\n"
+        "  \"ip\": \"oyun.tarvex.com\",\n"
+        "  \"lang\": \"tur\",\n"
+        "  \"last_server_name\": \"Tarvex\",\n"
+        "  \"password\": \"\",\n"
+        "  \"plugins\": [],\n"
+        "  \"port\": 2593,\n"
+        "  \"saveaccount\": true,\n"
+        "  \"shard_branding\": true,\n"
+        "  \"shard_discord\": \"https://discord.gg/tarvex\",\n"
+        "  \"shard_icon\": \"tarvex-icon.png\",\n"
+        "  \"shard_link_color\": \"#e9bc63\",\n"
+        "  \"shard_name\": \"Tarvex\",\n"
+        "  \"shard_website\": \"https://tarvex.com\",\n"
+        "  \"ultimaonlinedirectory\": \"" +
+        client.string() +
+        "\",\n"
+        "  \"use_verdata\": false,\n"
+        "  \"username\": \"oyuncu\"\n"
+        "}";
     EXPECT_EQ(read_text(settings), expected);
     EXPECT_FALSE(fs::exists(cuo / "settings.json.tmp"));
     EXPECT_FALSE(fs::exists(cuo / "settings.json.bad"));
 
     const std::string logo = read_text(cuo / "tarvex-icon.png");
-    EXPECT_EQ(logo, std::string(reinterpret_cast<const char*>(tarvex::SHARD_ICON_PNG.data()),
-                                tarvex::SHARD_ICON_PNG.size()));
+    EXPECT_EQ(logo,
+              std::string(reinterpret_cast<const char*>(tarvex::SHARD_ICON_PNG.data()), tarvex::SHARD_ICON_PNG.size()));
 }
 
 TEST_F(CuoSettings, NoAccountNoLinkColourNoLinks) {
@@ -112,7 +113,11 @@ TEST_F(CuoSettings, AccountAndHostAreTrimmedAndBlankMeansNone) {
         {"   ", "  \t", std::nullopt, "oyun.tarvex.com"},
         {"", "", std::nullopt, "oyun.tarvex.com"},
         {"  ali  ", " 10.0.0.5 ", "ali", "10.0.0.5"},
-        {"\xC2\xA0" "ayşe\xE3\x80\x80", "\xE2\x80\x83" "host\n", "ayşe", "host"},
+        {"\xC2\xA0"
+         "ayşe\xE3\x80\x80",
+         "\xE2\x80\x83"
+         "host\n",
+         "ayşe", "host"},
         {"\xC2\xA0\xE2\x80\xA8", std::nullopt, std::nullopt, "oyun.tarvex.com"},
         {"a b", "x y", "a b", "x y"},
     };
@@ -163,8 +168,8 @@ TEST_F(CuoSettings, KeepsThePlayersKeysAndReplacesOnlyTheLaunchers) {
 
 TEST_F(CuoSettings, AFileThatIsNotAnObjectIsKeptAsBadAndReplaced) {
     const std::vector<std::string> contents = {
-        "[1,2]", "42", "\"text\"", "\xEF\xBB\xBF{\"fps\":144}", "{\"fps\":144} x", "{\"fps\":144}{}",
-        "{\"fps\":", "not json", "{\"a\":\"\xFF\"}",
+        "[1,2]",           "42",        "\"text\"", "\xEF\xBB\xBF{\"fps\":144}", "{\"fps\":144} x",
+        "{\"fps\":144}{}", "{\"fps\":", "not json", "{\"a\":\"\xFF\"}",
     };
     for (const auto& bytes : contents) {
         SCOPED_TRACE(bytes);

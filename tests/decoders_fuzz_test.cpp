@@ -23,13 +23,52 @@ namespace {
 using tarvex::testing::read_fixture;
 
 // Fragments that reach the decoders' corners.
-const std::vector<std::string> kTokens = {
-    "{",    "}",     "[",      "]",     ",",      ":",     "\"",      "\\",    "null", "true", "false", "0",
-    "-0",   "07",    "1.5",    "1e400", "1e-400", "-",     "2593.0",  "256",   "65536", "4294967296",
-    "18446744073709551615",    "18446744073709551616", "-9223372036854775809", "\\u00e7", "\\ud800",
-    "\\udc00", "\\ud83d\\ude00", "\\u12", "\x01", "\xFF", "\xC3", "\xEF\xBB\xBF", " ", "\n", "[[[[[[[[",
-    "{\"a\":", "\"schema\":", "\"shard\":", "\"patch\":", "\"fp_cache\":", "\"files\":", "\"uo_dir\":",
-    "\"chunks\":[{\"h\":\"x\",\"n\":1}]", "\"verdata\":null"};
+const std::vector<std::string> kTokens = {"{",
+                                          "}",
+                                          "[",
+                                          "]",
+                                          ",",
+                                          ":",
+                                          "\"",
+                                          "\\",
+                                          "null",
+                                          "true",
+                                          "false",
+                                          "0",
+                                          "-0",
+                                          "07",
+                                          "1.5",
+                                          "1e400",
+                                          "1e-400",
+                                          "-",
+                                          "2593.0",
+                                          "256",
+                                          "65536",
+                                          "4294967296",
+                                          "18446744073709551615",
+                                          "18446744073709551616",
+                                          "-9223372036854775809",
+                                          "\\u00e7",
+                                          "\\ud800",
+                                          "\\udc00",
+                                          "\\ud83d\\ude00",
+                                          "\\u12",
+                                          "\x01",
+                                          "\xFF",
+                                          "\xC3",
+                                          "\xEF\xBB\xBF",
+                                          " ",
+                                          "\n",
+                                          "[[[[[[[[",
+                                          "{\"a\":",
+                                          "\"schema\":",
+                                          "\"shard\":",
+                                          "\"patch\":",
+                                          "\"fp_cache\":",
+                                          "\"files\":",
+                                          "\"uo_dir\":",
+                                          "\"chunks\":[{\"h\":\"x\",\"n\":1}]",
+                                          "\"verdata\":null"};
 
 std::string mutate(std::string s, std::mt19937_64& rng) {
     auto pick = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
@@ -84,8 +123,10 @@ void run(std::vector<std::string> pool, std::uint64_t seed, Check&& check) {
             return;
         }
         if (accepted && in.size() < (1 << 16)) {
-            if (pool.size() < 512) pool.push_back(in);
-            else pool[rng() % pool.size()] = in;
+            if (pool.size() < 512)
+                pool.push_back(in);
+            else
+                pool[rng() % pool.size()] = in;
         }
     }
 }
@@ -109,8 +150,7 @@ TEST(DecoderFuzz, Manifest) {
 }
 
 TEST(DecoderFuzz, Config) {
-    const std::vector<std::string> corpus = {read_fixture("json/config.json"), Config{}.to_json(),
-                                             R"(["a",null,"b"])"};
+    const std::vector<std::string> corpus = {read_fixture("json/config.json"), Config{}.to_json(), R"(["a",null,"b"])"};
     ASSERT_TRUE(Config::from_json(corpus[0]));
     run(corpus, 1102, [](const std::string& in) {
         auto c = Config::from_json(in);

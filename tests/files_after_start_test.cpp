@@ -77,7 +77,7 @@ bool ends_in_time(const std::function<void()>& work) {
 }
 
 bool still_a_fifo(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 

@@ -98,8 +98,7 @@ TEST_F(StartClassicUo, LogWorkingFolderArgumentsAndDescriptors) {
     EXPECT_EQ(log, "cwd " + fs::canonical(cuo).string() +
                        "\nargc 1\nfds 0 1 2\nsigpipe default\nto stderr\nto stdout again\ndone\n");
     EXPECT_EQ(read_text(cuo / "tarvex-icon.ico"),
-              std::string(reinterpret_cast<const char*>(tarvex::SHARD_ICON_ICO.data()),
-                          tarvex::SHARD_ICON_ICO.size()));
+              std::string(reinterpret_cast<const char*>(tarvex::SHARD_ICON_ICO.data()), tarvex::SHARD_ICON_ICO.size()));
 
     // Nobody waits for the game, yet it does not linger as a zombie.
     EXPECT_TRUE(process_gone(static_cast<pid_t>(game->pid), std::chrono::seconds(20)));
@@ -124,7 +123,8 @@ TEST_F(StartClassicUo, StartFailuresNameTheExecutable) {
         fs::path exe;
         std::string why;
     };
-    for (const auto& c : {Case{not_exec, "Permission denied"}, Case{tmp.path / "nope.exe", "No such file or directory"}}) {
+    for (const auto& c :
+         {Case{not_exec, "Permission denied"}, Case{tmp.path / "nope.exe", "No such file or directory"}}) {
         auto game = tarvex::start_classicuo(c.exe, cuo, logs);
         ASSERT_FALSE(game);
         EXPECT_EQ(game.error().message, "Oyun istemcisi başlatılamadı (" + c.exe.string() + "): " + c.why);
@@ -207,8 +207,7 @@ TEST_F(StartWindowsProgram, RunsThroughWineOnPathWithTheSameFolderAndLog) {
     auto game = tarvex::start_classicuo(exe, cuo, logs);
     ASSERT_TRUE(game) << game.error().message;
     // The program is named from the folder the loader starts in, never by the folder's name.
-    EXPECT_EQ(wait_for_log("done\n"), "wine 1 ./ClassicUO.exe\ncwd " + fs::canonical(cuo).string() +
-                                           "\nerr\ndone\n");
+    EXPECT_EQ(wait_for_log("done\n"), "wine 1 ./ClassicUO.exe\ncwd " + fs::canonical(cuo).string() + "\nerr\ndone\n");
     EXPECT_TRUE(fs::exists(cuo / "tarvex-icon.ico"));
 }
 
@@ -239,9 +238,12 @@ TEST_F(StartWindowsProgram, WithoutALoaderNothingStartsAndTheMessageSaysWhatIsNe
         auto game = tarvex::start_classicuo(exe, cuo, logs);
         ASSERT_FALSE(game);
         const std::string named = *wine ? wine : "wine";
-        EXPECT_EQ(game.error().message, "Oyun istemcisi başlatılamadı (" + exe.string() + "): bu bir Windows programı ve "
-                                        "onu çalıştıracak " + named + " bulunamadı; wine kurulmalı (ya da WINE "
-                                        "değişkeni onu göstermeli)");
+        EXPECT_EQ(game.error().message, "Oyun istemcisi başlatılamadı (" + exe.string() +
+                                            "): bu bir Windows programı ve "
+                                            "onu çalıştıracak " +
+                                            named +
+                                            " bulunamadı; wine kurulmalı (ya da WINE "
+                                            "değişkeni onu göstermeli)");
         EXPECT_EQ(read_text(logs / "classicuo.log"), "the last game's output\n");
         EXPECT_FALSE(fs::exists(cuo / "tarvex-icon.ico"));
     }

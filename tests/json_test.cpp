@@ -136,7 +136,8 @@ TEST(JsonWriter, CompactLayoutAndEscapes) {
     w.end_array();
     w.end_object();
     EXPECT_EQ(std::move(w).take(),
-              "{\"s\":\"\\\"\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f C:\\\\UO \xC3\x9Cr\xC3\xBCn\",\"o\":null,\"l\":[\"a\",\"b\"]}");
+              "{\"s\":\"\\\"\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f C:\\\\UO "
+              "\xC3\x9Cr\xC3\xBCn\",\"o\":null,\"l\":[\"a\",\"b\"]}");
 }
 
 // Bytes that are not UTF-8 (a damaged name, say) must not make the file
@@ -144,8 +145,12 @@ TEST(JsonWriter, CompactLayoutAndEscapes) {
 TEST(JsonWriter, InvalidUtf8BecomesReplacementCharacters) {
     for (const auto layout : {json::Writer::Layout::Pretty, json::Writer::Layout::Compact}) {
         json::Writer w(layout);
-        w.string("a\xFF" "b\xC3");
-        EXPECT_EQ(w.text(), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"");
+        w.string(
+            "a\xFF"
+            "b\xC3");
+        EXPECT_EQ(w.text(),
+                  "\"a\xEF\xBF\xBD"
+                  "b\xEF\xBF\xBD\"");
     }
     std::string out;
     json::append_escaped(out, "\xC0\xAF");

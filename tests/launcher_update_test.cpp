@@ -108,7 +108,8 @@ TEST(LauncherUpdateCheck, Replies) {
         {"no content", [](Rig& r) { r.server.feed_text("", 204); }, "null"},
         {"no entry for this platform",
          [](Rig& r) {
-             r.server.feed({{"version", "0.3.17"}, {"platforms", {{"windows-x86_64", {{"url", "u"}, {"signature", "s"}}}}}});
+             r.server.feed(
+                 {{"version", "0.3.17"}, {"platforms", {{"windows-x86_64", {{"url", "u"}, {"signature", "s"}}}}}});
          },
          "null"},
         {"feed missing", [](Rig& r) { r.server.feed_text("", 404); },
@@ -216,12 +217,10 @@ TEST(LauncherUpdateApply, RefusedDownloadsInstallNothing) {
         bool install_event;
     };
     const Case cases[] = {
-        {"signature of other content",
-         [](Rig& r) { r.offer("0.3.17", r.signer.sign(bytes("something else"))); },
+        {"signature of other content", [](Rig& r) { r.offer("0.3.17", r.signer.sign(bytes("something else"))); },
          "the update's signature does not match its content", true},
-        {"signed by another key",
-         [&](Rig& r) { r.offer("0.3.17", stranger.sign(bytes(r.new_program))); }, "the update was signed with key ",
-         true},
+        {"signed by another key", [&](Rig& r) { r.offer("0.3.17", stranger.sign(bytes(r.new_program))); },
+         "the update was signed with key ", true},
         {"trusted comment changed",
          [](Rig& r) {
              auto file = r.signer.sign_file(bytes(r.new_program));
@@ -231,7 +230,10 @@ TEST(LauncherUpdateApply, RefusedDownloadsInstallNothing) {
          "the update's trusted comment does not match its signature", true},
         {"signature not decodable", [](Rig& r) { r.offer("0.3.17", "bm90IGEgc2lnbmF0dXJl"); },
          "the update's signature could not be decoded", true},
-        {"download missing", [](Rig& r) { r.offer("0.3.17", r.good_signature(), {{"status", 404}}); },
+        {"download missing",
+         [](Rig& r) {
+             r.offer("0.3.17", r.good_signature(), {{"status", 404}});
+         },
          "`Download request failed with status: 404 Not Found`", false},
         {"transfer broken off",
          [](Rig& r) {

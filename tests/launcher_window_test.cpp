@@ -146,7 +146,8 @@ TEST_F(LauncherWindow, OpensTheWindowAndClosingItEndsTheProgramWithZero) {
     EXPECT_EQ(a.height, 600);
     // The set-up step runs right after the window is shown: the data folder appears.
     const fs::path logs = dir / "local" / "Tarvex" / "logs";
-    for (int i = 0; i < 1000 && !fs::is_directory(logs); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 1000 && !fs::is_directory(logs); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(fs::is_directory(logs));
 
     // The window manager's close request.

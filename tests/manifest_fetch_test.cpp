@@ -54,8 +54,7 @@ TEST_F(ManifestFetchTest, SchemaIsCheckedOnlyAfterDecoding) {
     server.publish(src, {{"manifest", {{"schema", 2}}}});
     auto m = fetch_manifest(client, "live");
     ASSERT_FALSE(m);
-    EXPECT_EQ(m.error().message,
-              "Manifest sürümü 2 destelenmiyor (bu launcher 1 bekliyor). Launcher'ı güncelleyin.");
+    EXPECT_EQ(m.error().message, "Manifest sürümü 2 destelenmiyor (bu launcher 1 bekliyor). Launcher'ı güncelleyin.");
 
     server.put("live/manifest.json", R"({"schema": 2, "generated": "x", "channel": "live"})");
     m = fetch_manifest(client, "live");

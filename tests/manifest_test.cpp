@@ -24,15 +24,31 @@ struct Doc {
     std::string patch = "[]";
     std::string tail;  // more members, each starting with ','
     std::string text() const {
-        return R"({"schema":)" + schema + R"(,"generated":"g","channel":"live","shard":)" + shard +
-               R"(,"classicuo":)" + cuo + R"(,"base":)" + base + R"(,"patch":)" + patch + tail + "}";
+        return R"({"schema":)" + schema + R"(,"generated":"g","channel":"live","shard":)" + shard + R"(,"classicuo":)" +
+               cuo + R"(,"base":)" + base + R"(,"patch":)" + patch + tail + "}";
     }
 };
 
-Doc with_shard(std::string s) { Doc d; d.shard = std::move(s); return d; }
-Doc with_patch(std::string s) { Doc d; d.patch = std::move(s); return d; }
-Doc with_schema(std::string s) { Doc d; d.schema = std::move(s); return d; }
-Doc with_tail(std::string s) { Doc d; d.tail = std::move(s); return d; }
+Doc with_shard(std::string s) {
+    Doc d;
+    d.shard = std::move(s);
+    return d;
+}
+Doc with_patch(std::string s) {
+    Doc d;
+    d.patch = std::move(s);
+    return d;
+}
+Doc with_schema(std::string s) {
+    Doc d;
+    d.schema = std::move(s);
+    return d;
+}
+Doc with_tail(std::string s) {
+    Doc d;
+    d.tail = std::move(s);
+    return d;
+}
 
 // The message without its position; checks that the position is there.
 std::string fault(const Result<Manifest>& r) {
@@ -62,8 +78,7 @@ TEST(Manifest, DecodesEveryRecord) {
     EXPECT_EQ(m->classicuo.version, "1.1.0.0");
     ASSERT_EQ(m->classicuo.platforms.size(), 2u);
     EXPECT_EQ(m->classicuo.platforms.begin()->first, "linux-x64");  // sorted map
-    EXPECT_EQ(m->classicuo.platforms.at("win-x64"),
-              (Artifact{"/cuo/ClassicUO-win-x64.zip", "aa11", 31457280}));
+    EXPECT_EQ(m->classicuo.platforms.at("win-x64"), (Artifact{"/cuo/ClassicUO-win-x64.zip", "aa11", 31457280}));
     EXPECT_EQ(m->base.required, (std::vector<std::string>{"art.mul", "artidx.mul"}));
     EXPECT_EQ(m->base.clone_globs, (std::vector<std::string>{"*.mul", "*.uop"}));
     EXPECT_EQ(m->base.fingerprint, (std::vector<FileFp>{{"art.mul", 1048576, "cc33"}}));
@@ -115,7 +130,8 @@ TEST(Manifest, DefaultsAndRepeatedKeys) {
 
 TEST(Manifest, StringsUnescape) {
     Doc d;
-    d.shard = R"({"name":"Tarv\u00e9x \ud83d\ude00 \"q\" \\ \/ \b\f\n\r\t","host":"Türkçe","port":1,"client_version":""})";
+    d.shard =
+        R"({"name":"Tarv\u00e9x \ud83d\ude00 \"q\" \\ \/ \b\f\n\r\t","host":"Türkçe","port":1,"client_version":""})";
     auto m = Manifest::from_json(d.text());
     ASSERT_TRUE(m) << m.error().message;
     EXPECT_EQ(m->shard.name, "Tarv\xC3\xA9x \xF0\x9F\x98\x80 \"q\" \\ / \b\f\n\r\t");
@@ -144,8 +160,8 @@ TEST(Manifest, DecodingFaults) {
         {R"({"schema":1 "generated":"g"})", "expected `,` or `}`"},
         {R"({schema:1})", "key must be a string"},
         {R"({"schema":1,})", "trailing comma"},
-        {R"({"Schema":1,"generated":"g","channel":"c","shard":)" + kShard + R"(,"classicuo":)" + kCuo +
-             R"(,"base":)" + kBase + R"(,"patch":[]})",
+        {R"({"Schema":1,"generated":"g","channel":"c","shard":)" + kShard + R"(,"classicuo":)" + kCuo + R"(,"base":)" +
+             kBase + R"(,"patch":[]})",
          "missing field `schema`"},
         {R"({"schema":1,"generated":"g","shard":)" + kShard + R"(,"classicuo":)" + kCuo + R"(,"base":)" + kBase +
              R"(,"patch":[]})",
@@ -163,7 +179,8 @@ TEST(Manifest, DecodingFaults) {
         {with_schema("1e").text(), "invalid number"},
         {with_schema("1e400").text(), "number out of range"},
         {with_schema("x").text(), "expected value"},
-        {with_schema("18446744073709551616").text(), "invalid type: floating point `1.8446744073709552e19`, expected u32"},
+        {with_schema("18446744073709551616").text(),
+         "invalid type: floating point `1.8446744073709552e19`, expected u32"},
         {with_shard("5").text(), "invalid type: integer `5`, expected struct Shard"},
         {with_shard(R"({"name":"T","host":"h","port":2593,"client_version":"7","encryption":null})").text(),
          "invalid type: null, expected u8"},
@@ -193,8 +210,17 @@ TEST(Manifest, DecodingFaults) {
          "invalid type: integer `5`, expected a string"},
         {with_patch(R"([{"path":"a","size":0,"sha256":"x","chunks":[]},])").text(), "trailing comma"},
         {with_patch("{}").text(), "invalid type: map, expected a sequence"},
-        {[] { Doc d; d.base = "{}"; return d.text(); }(), "missing field `required`"},
-        {[] { Doc d; d.cuo = R"({"version":"1","platforms":[]})"; return d.text(); }(),
+        {[] {
+             Doc d;
+             d.base = "{}";
+             return d.text();
+         }(),
+         "missing field `required`"},
+        {[] {
+             Doc d;
+             d.cuo = R"({"version":"1","platforms":[]})";
+             return d.text();
+         }(),
          "invalid type: sequence, expected a map"},
         {with_tail(R"(,"verdata":{"requires":[]})").text(), "missing field `patch`"},
         {with_tail(R"(,"x":[1 2])").text(), "expected `,` or `]`"},
@@ -214,7 +240,7 @@ TEST(Manifest, DecodingFaults) {
         {R"({"schema":1,"generated":"\u12)", "EOF while parsing a string"},
         {R"({"schema":1,"generated":)", "EOF while parsing a value"},
         {R"({"schema":1,)", "EOF while parsing a value"},
-        {std::string(200, '[') , "invalid type: sequence, expected u32"},
+        {std::string(200, '['), "invalid type: sequence, expected u32"},
         {R"({"x":)" + std::string(200, '['), "recursion limit exceeded"},
     };
     for (const auto& c : cases) {

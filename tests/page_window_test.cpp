@@ -95,8 +95,9 @@ struct PageWindow : ::testing::Test {
         ASSERT_TRUE(running) << running.error().chain();
         shell = std::move(*running);
         ASSERT_TRUE(pump_until([&] { return view() != nullptr; }));
-        ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view()) && eval("document.readyState") == "\"complete\""; }))
-            << "page did not load";
+        ASSERT_TRUE(pump_until([&] {
+            return !webkit_web_view_is_loading(view()) && eval("document.readyState") == "\"complete\"";
+        })) << "page did not load";
     }
 
     WebKitWebView* view() {
@@ -125,16 +126,18 @@ TEST_F(PageWindow, ThePageStartsUpdatesByItselfAndShowsTheSite) {
 
     // The page's own update run draws its progress under the main button.
     EXPECT_TRUE(pump_until([&] {
-        return eval("['Oyun istemcisi indiriliyor', 'UO dosyaları hazırlanıyor', 'Dosyalar güncelleniyor']"
-                    ".some(t => document.getElementById('durumSatir').textContent.startsWith(t)) && "
-                    "!document.getElementById('bar').hidden && "
-                    "document.getElementById('barFill').style.width.endsWith('%')") == "true";
+        return eval(
+                   "['Oyun istemcisi indiriliyor', 'UO dosyaları hazırlanıyor', 'Dosyalar güncelleniyor']"
+                   ".some(t => document.getElementById('durumSatir').textContent.startsWith(t)) && "
+                   "!document.getElementById('bar').hidden && "
+                   "document.getElementById('barFill').style.width.endsWith('%')") == "true";
     })) << text_of("durumSatir");
 
     // preflight, then the page's own update run, then a check that finds nothing due.
     ASSERT_TRUE(pump_until([&] {
         std::error_code ec;
-        return fs::exists(data() / "state.json", ec) && read_text(data() / "state.json").find("window-1") != std::string::npos;
+        return fs::exists(data() / "state.json", ec) &&
+               read_text(data() / "state.json").find("window-1") != std::string::npos;
     })) << "the page did not run the update";
     EXPECT_TRUE(fs::exists(data() / "client" / "art.mul"));
     EXPECT_TRUE(pump_until([&] { return text_of("durumSatir") == json("Her şey güncel").dump(); }))
@@ -152,8 +155,9 @@ TEST_F(PageWindow, ThePageStartsUpdatesByItselfAndShowsTheSite) {
                    "f.status === 'loaded'))"),
               "true");
     EXPECT_TRUE(pump_until([&] {
-        return eval("[...document.images].filter(i => i.getAttribute('src') === 'ocak.jpg')"
-                    ".every(i => i.complete && i.naturalWidth > 0)") == "true";
+        return eval(
+                   "[...document.images].filter(i => i.getAttribute('src') === 'ocak.jpg')"
+                   ".every(i => i.complete && i.naturalWidth > 0)") == "true";
     }));
     EXPECT_EQ(eval("document.images.length > 0"), "true");
 }
@@ -165,21 +169,25 @@ TEST_F(PageWindow, SettingsSheetCommandsReachTheNativeSide) {
 
     // set_dil from the language switch: stored, and the page redrawn in English.
     eval("document.querySelector('[data-dil=\"en\"]').click()");
-    EXPECT_TRUE(pump_until([&] { return read_text(data() / "config.json").find("\"dil\": \"en\"") != std::string::npos; }))
-        << read_text(data() / "config.json");
-    EXPECT_TRUE(pump_until([&] { return eval("document.getElementById('btnPlay').textContent") == "\"PLAY\"" ||
-                                        eval("document.getElementById('btnPlay').textContent") == "\"Play\""; }))
-        << eval("document.getElementById('btnPlay').textContent");
+    EXPECT_TRUE(pump_until([&] {
+        return read_text(data() / "config.json").find("\"dil\": \"en\"") != std::string::npos;
+    })) << read_text(data() / "config.json");
+    EXPECT_TRUE(pump_until([&] {
+        return eval("document.getElementById('btnPlay').textContent") == "\"PLAY\"" ||
+               eval("document.getElementById('btnPlay').textContent") == "\"Play\"";
+    })) << eval("document.getElementById('btnPlay').textContent");
 
     // The title bar's shell operations are allowed to the page.
     EXPECT_EQ(eval("window.tarvexShell.window.minimize()"), "null");
 
     // set_account from the account editor.
     eval("document.getElementById('btnDegistir').click()");
-    eval("(() => { const g = document.getElementById('hesapGiris'); g.value = '  Ali Veli '; "
-         "document.getElementById('btnTamam').click(); })()");
-    EXPECT_TRUE(pump_until([&] { return read_text(data() / "config.json").find("\"account\": \"Ali Veli\"") != std::string::npos; }))
-        << read_text(data() / "config.json");
+    eval(
+        "(() => { const g = document.getElementById('hesapGiris'); g.value = '  Ali Veli '; "
+        "document.getElementById('btnTamam').click(); })()");
+    EXPECT_TRUE(pump_until([&] {
+        return read_text(data() / "config.json").find("\"account\": \"Ali Veli\"") != std::string::npos;
+    })) << read_text(data() / "config.json");
 }
 
 }  // namespace

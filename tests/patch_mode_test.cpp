@@ -54,13 +54,18 @@ TEST(RemoveInstalledFiles, TopLevelPlainFilesOnlyAnyCase) {
         std::uint64_t removed;
         std::set<std::string> left;
     } cases[] = {
-        {"mul, its uop and verdata", {"Art.mul", "ArtLegacyMUL.uop", "VERDATA.MUL", "hues.mul"}, {"art.mul"}, 3,
+        {"mul, its uop and verdata",
+         {"Art.mul", "ArtLegacyMUL.uop", "VERDATA.MUL", "hues.mul"},
+         {"art.mul"},
+         3,
          {"hues.mul"}},
-        {"nested name removes only verdata", {"art.mul", "verdata.mul", "data/"}, {"data/art.mul"}, 1,
+        {"nested name removes only verdata",
+         {"art.mul", "verdata.mul", "data/"},
+         {"data/art.mul"},
+         1,
          {"art.mul", "data"}},
         {"same name from both sets counted once", {"art.mul"}, {"art.mul", "art.mul", "ART.MUL"}, 1, {}},
-        {"a folder under a patch name stays", {"art.mul/", "verdata.mul/"}, {"art.mul"}, 0,
-         {"art.mul", "verdata.mul"}},
+        {"a folder under a patch name stays", {"art.mul/", "verdata.mul/"}, {"art.mul"}, 0, {"art.mul", "verdata.mul"}},
         {"map uop", {"map0.mul", "map0LegacyMUL.uop", "map1.mul"}, {"map0.mul"}, 2, {"map1.mul"}},
     };
     for (const auto& c : cases) {
@@ -68,8 +73,10 @@ TEST(RemoveInstalledFiles, TopLevelPlainFilesOnlyAnyCase) {
         const fs::path client = tmp.path / "client";
         fs::create_directories(client);
         for (const std::string& p : c.present) {
-            if (p.back() == '/') fs::create_directories(client / p);
-            else write_file(client / p, "x");
+            if (p.back() == '/')
+                fs::create_directories(client / p);
+            else
+                write_file(client / p, "x");
         }
         EXPECT_EQ(remove_installed_files(client, c.names), c.removed) << c.what;
         EXPECT_EQ(names_in(client), c.left) << c.what;

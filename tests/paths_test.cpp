@@ -14,8 +14,10 @@ namespace {
 using tarvex::testing::TempFolder;
 
 void set_env(const char* name, const char* value) {
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 }
 
 }  // namespace

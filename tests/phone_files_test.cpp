@@ -64,7 +64,7 @@ TEST(PhoneFiles, ListsOnlyServableRegularFiles) {
     ::close(sock);
     ASSERT_TRUE(files.has_value()) << files.error().message;
     const std::vector<std::pair<std::string, std::uint64_t>> want{
-        {"a/b/c.mul", 8}, {"art.MUL", 0},  {"data.exe.bak", 3},        {"notes.ex", 2},
+        {"a/b/c.mul", 8}, {"art.MUL", 0},    {"data.exe.bak", 3},     {"notes.ex", 2},
         {"readme", 6},    {"sub/ok.mul", 5}, {"x.dll/inside.mul", 7},
     };
     EXPECT_EQ(sorted(*files), want);

@@ -42,7 +42,8 @@ std::vector<std::vector<bool>> drawn_modules(const std::string& svg, int n, int 
         EXPECT_EQ(back, w);
         EXPECT_EQ(x % m, 0);
         EXPECT_EQ(y % m, 0);
-        for (int c = x / m - 4; c < (x + w) / m - 4; ++c) grid.at(static_cast<std::size_t>(y / m - 4)).at(static_cast<std::size_t>(c)) = true;
+        for (int c = x / m - 4; c < (x + w) / m - 4; ++c)
+            grid.at(static_cast<std::size_t>(y / m - 4)).at(static_cast<std::size_t>(c)) = true;
     }
     return grid;
 }
@@ -77,23 +78,24 @@ TEST(PhoneQr, SegmentsAreTheShortestMix) {
         EXPECT_EQ(modes(segs), c.modes) << c.text;
         // Never longer than the encoder's single-mode choice or plain bytes.
         const auto single = QrSegment::makeSegments(c.text.c_str());
-        const std::vector<QrSegment> bytes{QrSegment::makeBytes(std::vector<std::uint8_t>(c.text.begin(), c.text.end()))};
+        const std::vector<QrSegment> bytes{
+            QrSegment::makeBytes(std::vector<std::uint8_t>(c.text.begin(), c.text.end()))};
         EXPECT_LE(QrSegment::getTotalBits(segs, 1), QrSegment::getTotalBits(single, 1)) << c.text;
         EXPECT_LE(QrSegment::getTotalBits(segs, 1), QrSegment::getTotalBits(bytes, 1)) << c.text;
     }
 }
 
 TEST(PhoneQr, LevelMInTheSmallestVersion) {
-    for (const std::string& text : {URL, std::string("http://10.0.0.2:8080/ffffffffffffffffffffffffffffffff/"),
-                                    std::string(2000, 'z')}) {
+    for (const std::string& text :
+         {URL, std::string("http://10.0.0.2:8080/ffffffffffffffffffffffffffffffff/"), std::string(2000, 'z')}) {
         auto qr = encode_qr(text);
         ASSERT_TRUE(qr.has_value()) << text.size();
         EXPECT_EQ(qr->getErrorCorrectionLevel(), QrCode::Ecc::MEDIUM);
         if (qr->getVersion() > 1) {
             const int below = qr->getVersion() - 1;
-            EXPECT_THROW(QrCode::encodeSegments(optimal_qr_segments(text, below), QrCode::Ecc::MEDIUM, below, below, -1,
-                                                false),
-                         qrcodegen::data_too_long);
+            EXPECT_THROW(
+                QrCode::encodeSegments(optimal_qr_segments(text, below), QrCode::Ecc::MEDIUM, below, below, -1, false),
+                qrcodegen::data_too_long);
         }
     }
     auto too_long = encode_qr(std::string(3000, 'z'));
@@ -107,13 +109,14 @@ TEST(PhoneQr, SvgDrawsEveryModuleAtTheComputedScale) {
         int version, pixels, module;
     } cases[] = {{1, 232, 8}, {3, 222, 6}, {4, 246, 6}, {10, 260, 4}, {40, 370, 2}};
     for (const auto& c : cases) {
-        const auto qr = QrCode::encodeSegments(optimal_qr_segments("tarvex", c.version), QrCode::Ecc::MEDIUM,
-                                               c.version, c.version, -1, false);
+        const auto qr = QrCode::encodeSegments(optimal_qr_segments("tarvex", c.version), QrCode::Ecc::MEDIUM, c.version,
+                                               c.version, -1, false);
         const std::string svg = qr_svg(qr);
         const std::string px = std::to_string(c.pixels);
         EXPECT_EQ(svg.substr(0, svg.find("<path fill=\"#000\"")),
                   "<?xml version=\"1.0\" standalone=\"yes\"?><svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
-                  "width=\"" + px + "\" height=\"" + px + "\" viewBox=\"0 0 " + px + " " + px +
+                  "width=\"" +
+                      px + "\" height=\"" + px + "\" viewBox=\"0 0 " + px + " " + px +
                       "\" shape-rendering=\"crispEdges\"><path d=\"M0 0h" + px + "v" + px + "H0z\" fill=\"#fff\"/>")
             << c.version;
         EXPECT_TRUE(svg.ends_with("\"/></svg>"));

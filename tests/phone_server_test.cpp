@@ -289,10 +289,28 @@ TEST(PhoneServer, NotFoundTableAndWhatCountsAsContact) {
 
     // With the token, a route that serves nothing still counts as contact.
     s.clock.set(40);
-    for (const std::string route : {"", "list/", "list?x=1", "LIST", "done/", "f/", "f/%4", "f/%", "f/%zz",
-                                     "f/%FF.mul", "f/%C4", "f/../secret", "f/..%2Fsecret", "f/%2e%2e/secret",
-                                     "f/client/../secret", "f/TEN", "f/ten/", "f//ten", "f/./ten", "f/missing",
-                                     "f/maps", "x/ten"}) {
+    for (const std::string route : {"",
+                                    "list/",
+                                    "list?x=1",
+                                    "LIST",
+                                    "done/",
+                                    "f/",
+                                    "f/%4",
+                                    "f/%",
+                                    "f/%zz",
+                                    "f/%FF.mul",
+                                    "f/%C4",
+                                    "f/../secret",
+                                    "f/..%2Fsecret",
+                                    "f/%2e%2e/secret",
+                                    "f/client/../secret",
+                                    "f/TEN",
+                                    "f/ten/",
+                                    "f//ten",
+                                    "f/./ten",
+                                    "f/missing",
+                                    "f/maps",
+                                    "x/ten"}) {
         s.clock.set(s.clock.secs->load() + 1);
         EXPECT_EQ(s.get(route), NOT_FOUND) << route;
         ASSERT_TRUE(s.server.status().idle.has_value()) << route;
@@ -349,8 +367,9 @@ TEST(PhoneServer, CountersFollowTheTransfer) {
     EXPECT_TRUE(s.server.status().done);
     s.clock.set(3);
     st = s.server.status();
-    EXPECT_EQ(phone_status_json(st), "{\"sent\":" + std::to_string(2 * big + 4) + ",\"total\":" +
-                                         std::to_string(s.server.total) + ",\"running\":true,\"done\":true,\"idle\":3}");
+    EXPECT_EQ(phone_status_json(st), "{\"sent\":" + std::to_string(2 * big + 4) +
+                                         ",\"total\":" + std::to_string(s.server.total) +
+                                         ",\"running\":true,\"done\":true,\"idle\":3}");
 
     ASSERT_FALSE(s.get("list").empty());
     st = s.server.status();
@@ -495,8 +514,8 @@ TEST(PhoneServer, ARequestOnItsWayAtTheStopIsStillAnswered) {
     for (const Case& k : cases) {
         const int fd = accepted_connection(s);
         ASSERT_GE(fd, 0);
-        const std::string request = "GET /" + s.token + "/" + k.route + " HTTP/1.1\r\nHost: phone\r\n" +
-                                    k.headers + "\r\n";
+        const std::string request =
+            "GET /" + s.token + "/" + k.route + " HTTP/1.1\r\nHost: phone\r\n" + k.headers + "\r\n";
         // Half of the request before the stop, the rest after it.
         send_text(fd, request.substr(0, request.size() / 2));
         phones.emplace_back(fd, request.substr(request.size() / 2));

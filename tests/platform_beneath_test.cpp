@@ -47,8 +47,8 @@ TEST(UniqueFd, ClosesOnceAndHandsOverOnMove) {
 // link is removed, never written through.
 TEST(TempFile, ReplacesAnyEntryAtItsNameAndNeverWritesThroughALink) {
     enum class Planted { nothing, file, symlink, hardlink, dangling, dir_link };
-    for (Planted planted : {Planted::nothing, Planted::file, Planted::symlink, Planted::hardlink, Planted::dangling,
-                            Planted::dir_link}) {
+    for (Planted planted :
+         {Planted::nothing, Planted::file, Planted::symlink, Planted::hardlink, Planted::dangling, Planted::dir_link}) {
         SCOPED_TRACE(static_cast<int>(planted));
         TempFolder dir;
         fs::create_directories(dir.path / "uo");
@@ -79,8 +79,7 @@ TEST(TempFile, AFolderAtTheNameIsAnErrorThatNamesIt) {
     fs::create_directories(dir.path / "state.json.tmp" / "inner");
     auto fd = platform::create_fresh_file(dir.path / "state.json.tmp", 0600);
     ASSERT_FALSE(fd.has_value());
-    EXPECT_NE(fd.error().message.find((dir.path / "state.json.tmp").string()), std::string::npos)
-        << fd.error().message;
+    EXPECT_NE(fd.error().message.find((dir.path / "state.json.tmp").string()), std::string::npos) << fd.error().message;
     EXPECT_TRUE(fs::is_directory(dir.path / "state.json.tmp" / "inner"));
 
     auto missing = platform::create_fresh_file(dir.path / "no" / "such.tmp");
@@ -92,9 +91,14 @@ TEST(TempFile, ModeIsApplied) {
     TempFolder dir;
     auto fd = platform::create_fresh_file(dir.path / "tarvex.new", 0700);
     ASSERT_TRUE(fd.has_value()) << fd.error().message;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::fstat(fd->get(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+    EXPECT_EQ(
+        st.st_mode & 0777, 0700u & ~[] {
+            mode_t m = ::umask(0);
+            ::umask(m);
+            return m;
+        }());
 }
 
 // Every case runs on both resolvers: openat2 and the step-by-step walk.
@@ -220,5 +224,5 @@ INSTANTIATE_TEST_SUITE_P(Resolvers, Beneath,
                          ::testing::Values(platform::BeneathResolver::automatic, platform::BeneathResolver::walk),
                          [](const auto& info) {
                              return info.param == platform::BeneathResolver::walk ? std::string("walk")
-                                                                                   : std::string("openat2");
+                                                                                  : std::string("openat2");
                          });

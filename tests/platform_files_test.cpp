@@ -26,11 +26,17 @@ TEST(PathText, InvalidSequencesBecomeReplacementCharacters) {
         std::string in, out;
     } cases[] = {
         {"art.mul", "art.mul"},
-        {"G\xC3\xBC" "ncelleme", "G\xC3\xBC" "ncelleme"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xC3", "\xEF\xBF\xBD"},                                   // cut-off sequence
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                   // overlong
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},   // surrogate
+        {"G\xC3\xBC"
+         "ncelleme",
+         "G\xC3\xBC"
+         "ncelleme"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xC3", "\xEF\xBF\xBD"},                                  // cut-off sequence
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
         {"\xF0\x9F\x99\x82", "\xF0\x9F\x99\x82"},
     };
     for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
@@ -43,7 +49,8 @@ TEST(LinkOrCopy, LinksOnOneVolumeAndNeverWritesThroughAnExistingTarget) {
     auto placed = platform::link_or_copy(dir.path / "src", dir.path / "dst");
     ASSERT_TRUE(placed.has_value()) << placed.error().message;
     EXPECT_EQ(*placed, platform::Placement::link);
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(::stat((dir.path / "src").c_str(), &a), 0);
     ASSERT_EQ(::stat((dir.path / "dst").c_str(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
@@ -64,7 +71,8 @@ TEST(LinkOrCopy, CopiesWhenTheLinkIsRefused) {
     if (shm.path.empty()) GTEST_SKIP() << "no /dev/shm";
     const fs::path other = shm.path;
     write_file(other / "src", "content");
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(::stat(other.c_str(), &a), 0);
     ASSERT_EQ(::stat(dir.path.c_str(), &b), 0);
     if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the temp volume";

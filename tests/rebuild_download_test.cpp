@@ -38,8 +38,10 @@ struct Published {
         write_file(src.path / "data/art.mul", content);
         const std::string json = server.publish(src.path).dump();
         auto m = Manifest::from_json(json);
-        if (!m) ADD_FAILURE() << m.error().message;
-        else manifest = *m;
+        if (!m)
+            ADD_FAILURE() << m.error().message;
+        else
+            manifest = *m;
     }
 };
 
@@ -91,8 +93,8 @@ TEST(RebuildFromServer, DamagedChunkLeavesTheTargetUntouched) {
     const SyncClient client = SyncClient::for_base(pub.server.base_url());
     ProgressRecorder reports;
     State st;
-    const Status got = rebuild_file(client, pub.client.path, pub.manifest.patch[0], st, make_download_counter(), 1,
-                                    reports.fn());
+    const Status got =
+        rebuild_file(client, pub.client.path, pub.manifest.patch[0], st, make_download_counter(), 1, reports.fn());
     ASSERT_FALSE(got);
     EXPECT_TRUE(got.error().message.starts_with("parça bozuk indi: ")) << got.error().message;
     EXPECT_EQ(read_text(pub.client.path / "data/art.mul"), old);

@@ -42,7 +42,6 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-
 PatchFile patch_file(const std::string& path, const Bytes& data) {
     PatchFile f{path, data.size(), sha256_hex(data), {}};
     for (std::size_t off = 0; off < data.size();) {
@@ -63,7 +62,8 @@ struct FakeServer {
     void publish(const Bytes& data) {
         for (std::size_t off = 0; off < data.size();) {
             const std::size_t len = fastcdc_cut(std::span(data).subspan(off));
-            chunks[sha256_hex(std::span(data).subspan(off, len))] = Bytes(data.begin() + long(off), data.begin() + long(off + len));
+            chunks[sha256_hex(std::span(data).subspan(off, len))] =
+                Bytes(data.begin() + long(off), data.begin() + long(off + len));
             off += len;
         }
     }
@@ -166,8 +166,8 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
         {"chunk never stored", [](FakeServer& s, PatchFile& f) { s.chunks.erase(f.chunks[0].h); },
          "parça eksik kaldı: {h}", false},
         {"digest differs", [](FakeServer&, PatchFile& f) { f.sha256 = std::string(64, '0'); },
-         "data/art.mul birleştirmeden sonra hatalı (beklenen " + std::string(64, '0') + ", çıkan " +
-             sha256_hex(fresh) + ")",
+         "data/art.mul birleştirmeden sonra hatalı (beklenen " + std::string(64, '0') + ", çıkan " + sha256_hex(fresh) +
+             ")",
          false},
         {"upper-case digest",
          [](FakeServer&, PatchFile& f) {
@@ -190,7 +190,8 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
         std::string want = c.message;
         if (auto at = want.find("{h}"); at != std::string::npos) want.replace(at, 3, f.chunks[0].h);
         if (want.empty())
-            want = "data/art.mul birleştirmeden sonra hatalı (beklenen " + f.sha256 + ", çıkan " + sha256_hex(fresh) + ")";
+            want =
+                "data/art.mul birleştirmeden sonra hatalı (beklenen " + f.sha256 + ", çıkan " + sha256_hex(fresh) + ")";
         EXPECT_EQ(got.error().message, want);
         EXPECT_EQ(read_bytes(dir.path / "data/art.mul"), old);
         EXPECT_EQ(st.files.at("data/art.mul"), "before");
@@ -228,11 +229,8 @@ TEST(RebuildFile, AWriteThatFailsTakesItsTemporaryFileWithIt) {
 
 TEST(RebuildFile, TemporaryFileNames) {
     const std::pair<std::string, std::string> cases[] = {
-        {"art.mul", "art.mul.part"},
-        {"a.b.c", "a.b.c.part"},
-        {"Makefile", "Makefile.tmp.part"},
-        {".hidden", ".hidden.tmp.part"},
-        {"x.\xff\xfe", "x.tmp.part"},  // extension that is not text
+        {"art.mul", "art.mul.part"},     {"a.b.c", "a.b.c.part"},      {"Makefile", "Makefile.tmp.part"},
+        {".hidden", ".hidden.tmp.part"}, {"x.\xff\xfe", "x.tmp.part"},  // extension that is not text
         {"name.", "name..part"},
     };
     for (const auto& [name, part] : cases) EXPECT_EQ(part_path(fs::path("/c/sub") / name), fs::path("/c/sub") / part);

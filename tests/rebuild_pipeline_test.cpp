@@ -76,7 +76,7 @@ TEST(RebuildPipeline, EveryFileIsInstalledAfterItsAssembly) {
     EXPECT_FALSE(outcome.error);
     EXPECT_EQ(outcome.installed, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(calls.assembled, (std::vector<std::string>{"a", "b", "c", "d", "e"}));  // one at a time, in order
-    EXPECT_EQ(calls.installed.size(), 5u);  // finish() joined every flush
+    EXPECT_EQ(calls.installed.size(), 5u);                                            // finish() joined every flush
     EXPECT_FALSE(out_of_order);
 }
 

@@ -67,9 +67,9 @@ TEST(SemVerTest, ParsesAndPrintsCanonically) {
 
 TEST(SemVerTest, PrecedenceFollowsSemanticVersioning) {
     // Each is lower than the next.
-    const char* ordered[] = {"0.3.15",       "0.3.16-alpha",      "0.3.16-alpha.1", "0.3.16-alpha.beta",
-                             "0.3.16-beta",  "0.3.16-beta.2",     "0.3.16-beta.11", "0.3.16-rc.1",
-                             "0.3.16",       "0.3.17",            "0.4.0",          "1.0.0"};
+    const char* ordered[] = {"0.3.15",      "0.3.16-alpha",  "0.3.16-alpha.1", "0.3.16-alpha.beta",
+                             "0.3.16-beta", "0.3.16-beta.2", "0.3.16-beta.11", "0.3.16-rc.1",
+                             "0.3.16",      "0.3.17",        "0.4.0",          "1.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
         auto a = *SemVer::parse(ordered[i]);
         auto b = *SemVer::parse(ordered[i + 1]);
@@ -102,8 +102,8 @@ TEST(MinisignTest, BadPublicKeysAreRefused) {
         base64_encode(bytes("comment: x\n" + good_line)),
         base64_encode(bytes("untrusted comment: x\nAAAA\n")),
         // A key line of another algorithm.
-        base64_encode(bytes("untrusted comment: x\n" +
-                                      base64_encode(bytes(std::string("Xy") + std::string(40, 'k'))) + "\n")),
+        base64_encode(
+            bytes("untrusted comment: x\n" + base64_encode(bytes(std::string("Xy") + std::string(40, 'k'))) + "\n")),
     };
     for (const auto& c : cases) {
         auto key = updater::decode_minisign_key(c);
@@ -186,7 +186,7 @@ TEST(ContentLengthTest, ReadsOnlyPlainUnsignedNumbers) {
 // ---- obtaining an updater ----
 
 updater::SelfUpdateComponent component_for(const std::string& feed, const TestSigner& signer,
-                                            const std::filesystem::path& exe = {}) {
+                                           const std::filesystem::path& exe = {}) {
     updater::SelfUpdateComponent c;
     c.config.endpoints = {feed};
     c.config.pubkey = signer.public_key();
@@ -271,16 +271,16 @@ TEST(UpdateCheckTest, FeedOutcomes) {
          "the release JSON is invalid: `platforms` is missing or not an object"},
         {"entry without signature", feed_with("0.3.17", {{target, {{"url", "u"}}}}).dump(), 200, std::nullopt, "",
          "the release JSON is invalid: the platform `" + target + "` has no `signature` string"},
-        {"missing platform", feed_with("0.3.17", {{"windows-x86_64", entry("u", "s")}}).dump(), 200, std::nullopt,
-         "", "the platform `" + target + "` was not found in the response `platforms` object", true},
+        {"missing platform", feed_with("0.3.17", {{"windows-x86_64", entry("u", "s")}}).dump(), 200, std::nullopt, "",
+         "the platform `" + target + "` was not found in the response `platforms` object", true},
         {"missing platform with an installer kind",
          feed_with("0.3.17", {{"windows-x86_64-nsis", entry("u", "s")}}).dump(), 200, "nsis", "",
          "None of the fallback platforms `[\"" + target + "-nsis\", \"" + target +
              "\"]` were found in the response `platforms` object",
          true},
         {"installer kind falls back to the plain key", newer, 200, "nsis", "0.3.17", ""},
-        {"missing platform but nothing newer", feed_with("0.3.16", {{"windows-x86_64", entry("u", "s")}}).dump(),
-         200, std::nullopt, "", ""},
+        {"missing platform but nothing newer", feed_with("0.3.16", {{"windows-x86_64", entry("u", "s")}}).dump(), 200,
+         std::nullopt, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,10 +321,10 @@ TEST(UpdateCheckTest, KindSpecificEntryWinsAndNotesPassUnchanged) {
     const std::string target = updater::running_target();
     auto updater = *updater::obtain_updater(component_for(server.feed_url(), signer));
     updater.installer_kind = "nsis";
-    server.feed(feed_with("1.0.0-beta.2+b7",
-                          {{target, entry("https://dl.example/plain", "s1")},
-                           {target + "-nsis", entry("https://dl.example/nsis", "s2")}},
-                          "Satır 1\nSatır 2"));
+    server.feed(feed_with(
+        "1.0.0-beta.2+b7",
+        {{target, entry("https://dl.example/plain", "s1")}, {target + "-nsis", entry("https://dl.example/nsis", "s2")}},
+        "Satır 1\nSatır 2"));
     auto r = updater::check_for_update(updater);
     ASSERT_TRUE(r && r->release.has_value());
     EXPECT_EQ(r->release->url, "https://dl.example/nsis");
@@ -455,13 +455,25 @@ TEST(DownloadTest, FailuresEndTheDownload) {
     const std::string good = signer.sign(bytes(body));
     const Case cases[] = {
         {"404", {{"status", 404}, {"file", "bin"}}, good, "`Download request failed with status: 404 Not Found`", 0, 0},
-        {"300", {{"status", 300}, {"file", "bin"}}, good,
-         "`Download request failed with status: 300 Multiple Choices`", 0, 0},
+        {"300",
+         {{"status", 300}, {"file", "bin"}},
+         good,
+         "`Download request failed with status: 300 Multiple Choices`",
+         0,
+         0},
         {"599", {{"status", 599}}, good, "`Download request failed with status: 599 <unknown status code>`", 0, 0},
-        {"broken off after three pieces", {{"file", "bin"}, {"pieces", {5, 5, 5, 5}}, {"break_after", 3}, {"gap", 0.1}},
-         good, "", -1, 0},
-        {"bad signature", {{"file", "bin"}}, signer.sign(bytes("something else")),
-         "the update's signature does not match its content", -1, 1},
+        {"broken off after three pieces",
+         {{"file", "bin"}, {"pieces", {5, 5, 5, 5}}, {"break_after", 3}, {"gap", 0.1}},
+         good,
+         "",
+         -1,
+         0},
+        {"bad signature",
+         {{"file", "bin"}},
+         signer.sign(bytes("something else")),
+         "the update's signature does not match its content",
+         -1,
+         1},
         {"wrong key", {{"file", "bin"}}, other.sign(bytes(body)), "the update was signed with key ", -1, 1},
         {"empty body", {{"file", "empty"}}, "", "the update's signature could not be decoded", 0, 1},
     };
@@ -515,13 +527,19 @@ TEST(DownloadTest, ADownloadOverTheLimitIsRefusedAndNeverHeldWhole) {
     };
     const Case cases[] = {
         // Refused on its head: not one byte of the body is taken.
-        {"a terabyte announced", {{"file", "bin"}, {"length", "1099511627776"}, {"pieces", {10}}, {"gap", 5}},
-         "the update is too large: the server announces 1099511627776 bytes, more than the limit of 25 bytes", true},
-        {"one byte too many announced", {{"file", "bin"}, {"length", "26"}},
-         "the update is too large: the server announces 26 bytes, more than the limit of 25 bytes", true},
+        {"a terabyte announced",
+         {{"file", "bin"}, {"length", "1099511627776"}, {"pieces", {10}}, {"gap", 5}},
+         "the update is too large: the server announces 1099511627776 bytes, more than the limit of 25 bytes",
+         true},
+        {"one byte too many announced",
+         {{"file", "bin"}, {"length", "26"}},
+         "the update is too large: the server announces 26 bytes, more than the limit of 25 bytes",
+         true},
         // No length: cut off at the piece that passes the limit.
-        {"too many bytes arrive", {{"file", "bin"}, {"length", nullptr}, {"pieces", {10, 10, 10}}, {"gap", 0.05}},
-         "the update is too large: more than the limit of 25 bytes arrived", false},
+        {"too many bytes arrive",
+         {{"file", "bin"}, {"length", nullptr}, {"pieces", {10, 10, 10}}, {"gap", 0.05}},
+         "the update is too large: more than the limit of 25 bytes arrived",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -621,7 +639,7 @@ TEST(InstallTest, ReplacesTheExecutableAtomicallyKeepingItsMode) {
 
     ASSERT_TRUE(updater::install_release(u, {}, staged(exe, "new program")));
     EXPECT_EQ(read_text(exe), "new program");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(exe.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);  // permission bits kept, set-id bits never
     EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"tarvex-launcher"}));

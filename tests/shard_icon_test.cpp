@@ -23,9 +23,9 @@ TEST(ShardIcon, PngIs1024SquareRgba) {
     EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
     EXPECT_EQ(be32(png, 16), 1024u);
     EXPECT_EQ(be32(png, 20), 1024u);
-    EXPECT_EQ(png[24], 8);   // bits per channel
-    EXPECT_EQ(png[25], 6);   // RGBA
-    EXPECT_EQ(png[28], 0);   // not interlaced
+    EXPECT_EQ(png[24], 8);  // bits per channel
+    EXPECT_EQ(png[25], 6);  // RGBA
+    EXPECT_EQ(png[28], 0);  // not interlaced
 }
 
 TEST(ShardIcon, IcoHoldsSixBitmapsInOrder) {

@@ -61,8 +61,7 @@ json routes() {
     };
     // A status of 3xx that is not a redirect ends the request, Location or not.
     for (int code : {300, 304, 305, 399})
-        out[fmt::format("/not-moved-{}/api/news", code)] = {{"status", code},
-                                                             {"headers", {"Location: /six/api/news"}}};
+        out[fmt::format("/not-moved-{}/api/news", code)] = {{"status", code}, {"headers", {"Location: /six/api/news"}}};
     out["/st-not-moved/api/status"] = {{"status", 304}, {"headers", {"Location: /st/api/status"}}};
     // /hop0 -> /hop1 -> ... -> /hop10 -> /six: from /hop1 ten redirects, from /hop0 eleven.
     for (int n = 0; n <= 10; ++n) {
@@ -74,7 +73,10 @@ json routes() {
 
 class SiteClientTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new tarvex::testing::FixtureProcess(tarvex::testing::start_fixture("site_server.py", {routes().dump()})); }
+    static void SetUpTestSuite() {
+        server_ =
+            new tarvex::testing::FixtureProcess(tarvex::testing::start_fixture("site_server.py", {routes().dump()}));
+    }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -106,14 +108,10 @@ TEST_F(SiteClientTest, NewsRepliesThatDecode) {
         std::vector<std::string> titles;
     };
     const std::vector<Case> cases = {
-        {"/six", {"t1", "t2", "t3", "t4"}},
-        {"/six///", {"t1", "t2", "t3", "t4"}},
-        {"/moved", {"t1", "t2", "t3", "t4"}},
-        {"/see-other", {"t1", "t2", "t3", "t4"}},
-        {"/permanent", {"t1", "t2", "t3", "t4"}},
-        {"/hop1", {"t1", "t2", "t3", "t4"}},
-        {"/fits", {"t1", "t2", "t3", "t4"}},
-        {"/empty", {}},
+        {"/six", {"t1", "t2", "t3", "t4"}},       {"/six///", {"t1", "t2", "t3", "t4"}},
+        {"/moved", {"t1", "t2", "t3", "t4"}},     {"/see-other", {"t1", "t2", "t3", "t4"}},
+        {"/permanent", {"t1", "t2", "t3", "t4"}}, {"/hop1", {"t1", "t2", "t3", "t4"}},
+        {"/fits", {"t1", "t2", "t3", "t4"}},      {"/empty", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
@@ -123,8 +121,8 @@ TEST_F(SiteClientTest, NewsRepliesThatDecode) {
         EXPECT_EQ(err, "");
     }
     // The scheme as a browser reads it: any letter case, slashes optional.
-    for (const std::string& address : {fmt::format("HTTP://127.0.0.1:{}/six", server_->port),
-                                       fmt::format("http:127.0.0.1:{}/six", server_->port)}) {
+    for (const std::string& address :
+         {fmt::format("HTTP://127.0.0.1:{}/six", server_->port), fmt::format("http:127.0.0.1:{}/six", server_->port)}) {
         SCOPED_TRACE(address);
         std::string err;
         auto items = news(address, &err);
@@ -173,10 +171,13 @@ TEST_F(SiteClientTest, NewsFailuresPrintOneLine) {
         {site("/missing/"), "duyurular: 404 Not Found " + base + "/missing/api/news?lang=tr&limit=4\n", ""},
         {site("/error"), "duyurular: 500 Internal Server Error " + base + "/error/api/news?lang=tr&limit=4\n", ""},
         {site("/odd"), "duyurular: 599 <unknown status code> " + base + "/odd/api/news?lang=tr&limit=4\n", ""},
-        {site("/not-moved-300"), "duyurular: 300 Multiple Choices " + base + "/not-moved-300/api/news?lang=tr&limit=4\n", ""},
-        {site("/not-moved-304"), "duyurular: 304 Not Modified " + base + "/not-moved-304/api/news?lang=tr&limit=4\n", ""},
+        {site("/not-moved-300"),
+         "duyurular: 300 Multiple Choices " + base + "/not-moved-300/api/news?lang=tr&limit=4\n", ""},
+        {site("/not-moved-304"), "duyurular: 304 Not Modified " + base + "/not-moved-304/api/news?lang=tr&limit=4\n",
+         ""},
         {site("/not-moved-305"), "duyurular: 305 Use Proxy " + base + "/not-moved-305/api/news?lang=tr&limit=4\n", ""},
-        {site("/not-moved-399"), "duyurular: 399 <unknown status code> " + base + "/not-moved-399/api/news?lang=tr&limit=4\n", ""},
+        {site("/not-moved-399"),
+         "duyurular: 399 <unknown status code> " + base + "/not-moved-399/api/news?lang=tr&limit=4\n", ""},
         {site("/bad-json"), "duyurular çözümlenemedi: ", " at line 2 column "},
         {site("/trailing"), "duyurular çözümlenemedi: ", "trailing characters at line 1 column "},
         {site("/no-title"), "duyurular çözümlenemedi: ", "missing field `title` at line 1 column "},

@@ -89,7 +89,8 @@ TEST(Spawn, EveryChildStartsWithTheSignalDefaults) {
         std::function<Status()> start;
     };
     const Case cases[] = {
-        {"the opener", [&] { return spawn_status(platform::spawn_program(script.string(), {"https://tarvex.example/"})); }},
+        {"the opener",
+         [&] { return spawn_status(platform::spawn_program(script.string(), {"https://tarvex.example/"})); }},
         {"a program in a folder",
          [&] { return spawn_status(platform::spawn_detached(script, dir.path, STDOUT_FILENO, STDERR_FILENO)); }},
         {"the restarted launcher",

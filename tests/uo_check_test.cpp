@@ -60,8 +60,8 @@ TEST(UoSummary, EveryForm) {
         {ok_check(13, 1'610'612'736), "UO kurulumu bulundu · 13 dosya · 1.5 GB"},
         {ok_check(9, 53'687'091), "UO kurulumu bulundu · 9 dosya · 0.0 GB"},
         {ok_check(9, 53'687'092), "UO kurulumu bulundu · 9 dosya · 0.1 GB"},
-        {ok_check(9, 268'435'456), "UO kurulumu bulundu · 9 dosya · 0.2 GB"},   // exactly 0.25: even digit
-        {ok_check(9, 805'306'368), "UO kurulumu bulundu · 9 dosya · 0.8 GB"},   // exactly 0.75
+        {ok_check(9, 268'435'456), "UO kurulumu bulundu · 9 dosya · 0.2 GB"},  // exactly 0.25: even digit
+        {ok_check(9, 805'306'368), "UO kurulumu bulundu · 9 dosya · 0.8 GB"},  // exactly 0.75
         {ok_check(0, 0), "UO kurulumu bulundu · 0 dosya · 0.0 GB"},
         {ok_check(120, 12'884'901'888), "UO kurulumu bulundu · 120 dosya · 12.0 GB"},
         {warned, "Klasör kullanılabilir ama dikkat: a · b"},
@@ -114,7 +114,9 @@ TEST(InspectUoDir, MissingAndEmptyRequiredFiles) {
     } cases[] = {
         {"complete", {}, {}, {}},
         {"empty anim.mul", {}, {"anim.mul"}, {"anim.mul (boş dosya)"}},
-        {"four missing, list order kept", {"unifont.mul", "anim.idx", "light.mul", "anim.mul"}, {},
+        {"four missing, list order kept",
+         {"unifont.mul", "anim.idx", "light.mul", "anim.mul"},
+         {},
          {"anim.mul", "anim.idx", "light.mul", "unifont.mul"}},
         {"missing and empty mixed", {"cliloc.enu"}, {"texidx.mul"}, {"cliloc.enu", "texidx.mul (boş dosya)"}},
     };
@@ -155,9 +157,9 @@ TEST(InspectUoDir, FoldersAndSymbolicLinksAreNotFiles) {
     fs::remove(dir.path / "anim.mul");
     fs::remove(dir.path / "anim.idx");
     fs::remove(dir.path / "light.mul");
-    fs::create_directory(dir.path / "anim.mul");                               // a folder
-    fs::create_symlink(elsewhere.path / "anim.mul", dir.path / "anim.idx");    // a link to a file
-    fs::create_symlink(elsewhere.path / "gone", dir.path / "light.mul");       // a dangling link
+    fs::create_directory(dir.path / "anim.mul");                             // a folder
+    fs::create_symlink(elsewhere.path / "anim.mul", dir.path / "anim.idx");  // a link to a file
+    fs::create_symlink(elsewhere.path / "gone", dir.path / "light.mul");     // a dangling link
 
     UoCheck check = inspect_uo_dir(dir.path);
     EXPECT_EQ(check.missing, (std::vector<std::string>{"anim.mul", "anim.idx", "light.mul"}));
@@ -216,10 +218,10 @@ TEST(InspectUoDir, BaseRequiredListAndFingerprints) {
     Base base;
     base.required = {"map0.mul", "TileData.mul", "hues.mul"};
     base.fingerprint = {
-        {"MAP0.MUL", 100, "x"},          // right size
-        {"tiledata.mul", 49, "x"},       // wrong size
-        {"absent.mul", 1, "x"},          // absent: no warning
-        {"sub/hues.mul", 1, "x"},        // a separator never matches
+        {"MAP0.MUL", 100, "x"},     // right size
+        {"tiledata.mul", 49, "x"},  // wrong size
+        {"absent.mul", 1, "x"},     // absent: no warning
+        {"sub/hues.mul", 1, "x"},   // a separator never matches
     };
     UoCheck check = inspect_uo_dir(dir.path, &base);
     EXPECT_EQ(check.missing, std::vector<std::string>{"hues.mul"});

@@ -78,9 +78,9 @@ TEST(PlanUpdate, CountsReusedAndDistinctDownloadedChunks) {
     };
     const UpdatePlan plan = plan_update(m, dir.path, State{});
     EXPECT_EQ(plan.files, (std::vector<std::string>{"x.mul", "y.mul"}));
-    EXPECT_EQ(plan.chunks, 4u);                   // a, b, h, c
+    EXPECT_EQ(plan.chunks, 4u);                       // a, b, h, c
     EXPECT_EQ(plan.download_bytes, 3u + 20 + 5 + 7);  // b has z = 0: its length
-    EXPECT_EQ(plan.local_bytes, 400000u);  // every local occurrence
+    EXPECT_EQ(plan.local_bytes, 400000u);             // every local occurrence
 }
 
 TEST(PlanUpdate, CorrectContentWithoutRecordIsAllLocal) {
@@ -156,8 +156,10 @@ TEST(PlanUpdate, AFileBehindALinkIsNeverCurrent) {
             fs::create_directory_symlink(elsewhere / "client", client);
         } else {
             fs::create_directories(client);
-            if (link == "data") fs::create_directory_symlink(elsewhere / "data", client / "data");
-            else fs::create_symlink(elsewhere / "art.mul", client / "art.mul");
+            if (link == "data")
+                fs::create_directory_symlink(elsewhere / "data", client / "data");
+            else
+                fs::create_symlink(elsewhere / "art.mul", client / "art.mul");
         }
         const std::string rel = link == "data" ? "data/art.mul" : "art.mul";
         Manifest m;

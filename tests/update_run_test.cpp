@@ -45,12 +45,13 @@ using json = nlohmann::json;
 namespace {
 
 ino_t inode_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 bool same_inode(const fs::path& a, const fs::path& b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -645,7 +646,8 @@ TEST_F(UpdateRun, OverlappedRebuildsKeepRequestsAndReportsFileByFile) {
     for (int i = 0; i < static_cast<int>(manifest["patch"].size()); ++i)
         for (const auto& c : manifest["patch"][i]["chunks"]) file_of["/" + chunk_path(c["h"].get<std::string>())] = i;
     std::map<std::string, int> position;
-    for (int i = 0; i < static_cast<int>(manifest["patch"].size()); ++i) position[manifest["patch"][i]["path"].get<std::string>()] = i;
+    for (int i = 0; i < static_cast<int>(manifest["patch"].size()); ++i)
+        position[manifest["patch"][i]["path"].get<std::string>()] = i;
 
     const auto log = server.log();
     EXPECT_LE(log.max_in_flight, static_cast<int>(CHUNK_CONCURRENCY));

@@ -42,7 +42,6 @@ std::string unzstd(const std::string& packed) {
     return out;
 }
 
-
 }  // namespace
 
 TEST(UpdateServerFixture, PublishesChunksCutWhereTheLauncherCuts) {

@@ -82,7 +82,8 @@ constexpr const char* CHILD_SCRIPT = R"JS((async function () {
 
 // 1x1 PNG
 constexpr const char* DATA_PNG =
-    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+    "data:image/"
+    "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
 
 std::string fmt_hex(unsigned char c) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -97,7 +98,7 @@ struct StoredFile {
 struct ShellFixture : ::testing::Test {
     std::vector<StoredFile> files;  // the assets' bytes live here
     shell::RunningShell shell;
-    std::vector<CallRecord> kept;   // calls the fake hook answers later
+    std::vector<CallRecord> kept;  // calls the fake hook answers later
 
     void SetUp() override {
         if (!tarvex::testing::have_web_display()) GTEST_SKIP() << "Xvfb is not available";
@@ -166,8 +167,9 @@ struct ShellFixture : ::testing::Test {
         ASSERT_TRUE(running) << running.error().chain();
         shell = std::move(*running);
         ASSERT_TRUE(pump_until([&] { return view() != nullptr; }));
-        ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view()) && eval("document.readyState") == "\"complete\""; }))
-            << "page did not load";
+        ASSERT_TRUE(pump_until([&] {
+            return !webkit_web_view_is_loading(view()) && eval("document.readyState") == "\"complete\"";
+        })) << "page did not load";
     }
 
     WebKitWebView* view() {
@@ -204,10 +206,12 @@ TEST_F(ShellFixture, UnknownCommandsAndRefusedShellOperationsAreRejectedWithThei
     const std::pair<const char*, const char*> cases[] = {
         {"window.tarvexShell.core.invoke('Play')", "Command Play not found"},
         {"window.tarvexShell.core.invoke('status ')", "Command status  not found"},
-        {"window.tarvexShell.core.invoke('window|set_title', {title: 'x'})", "Command window|set_title not allowed by ACL"},
+        {"window.tarvexShell.core.invoke('window|set_title', {title: 'x'})",
+         "Command window|set_title not allowed by ACL"},
         {"window.tarvexShell.core.invoke('window|maximize')", "Command window|maximize not allowed by ACL"},
         {"window.tarvexShell.core.invoke('dialog|save')", "Command dialog|save not allowed by ACL"},
-        {"window.tarvexShell.core.invoke('dialog|message', {message: 'x'})", "Command dialog|message not allowed by ACL"},
+        {"window.tarvexShell.core.invoke('dialog|message', {message: 'x'})",
+         "Command dialog|message not allowed by ACL"},
         {"window.tarvexShell.updater.check()", "Command updater|check not allowed by ACL"},
         {"window.tarvexShell.updater.downloadAndInstall()", "Command updater|download_and_install not allowed by ACL"},
         // An operation that the facility does not have goes to the dispatcher.
@@ -215,8 +219,7 @@ TEST_F(ShellFixture, UnknownCommandsAndRefusedShellOperationsAreRejectedWithThei
         {"window.tarvexShell.core.invoke('window|bogus')", "Command window|bogus not found"},
         {"window.tarvexShell.core.invoke('dialog|bogus')", "Command dialog|bogus not found"},
     };
-    for (auto [call, text] : cases)
-        EXPECT_EQ(eval(call), json(std::string("THROWN: ") + text).dump()) << call;
+    for (auto [call, text] : cases) EXPECT_EQ(eval(call), json(std::string("THROWN: ") + text).dump()) << call;
     // Allowed shell operations run.
     EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_decorated')"), "false");
     EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_resizable')"), "false");
@@ -271,7 +274,8 @@ TEST_F(ShellFixture, OnlyTheTopLevelPageReachesTheNativeSide) {
                    "JSON.stringify({cmd: 'echo', args: {}})).then(String)"),
               json(std::string("e") + json("call refused: not from the shell's page").dump()).dump());
     EXPECT_EQ(eval("window.webkit.messageHandlers.tarvexShell.postMessage("
-                   "'0'.repeat(32) + JSON.stringify({cmd: 'echo', args: {}})).then(String)").substr(0, 3),
+                   "'0'.repeat(32) + JSON.stringify({cmd: 'echo', args: {}})).then(String)")
+                  .substr(0, 3),
               "\"e\\");
     // Nothing the page can read shows the key.
     const std::string& key = shell.state->bridge_key;
@@ -339,10 +343,11 @@ TEST_F(ShellFixture, PolicyStopsInlineScriptsAndForeignImagesButNotTheShellOrPag
     ASSERT_NE(curl, nullptr);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/count";
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
-        static_cast<std::string*>(out)->append(p, s * n);
-        return s * n;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+            static_cast<std::string*>(out)->append(p, s * n);
+            return s * n;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &count);
     ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
     curl_easy_cleanup(curl);
@@ -354,7 +359,8 @@ TEST_F(ShellFixture, PageCannotNavigateTheWindowAway) {
     start();
     const std::string remote = "http://127.0.0.1:" + std::to_string(server.port) + "/page";
     eval("(() => { location.href = '" + remote + "'; return 1; })()");
-    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 50; ++i)
+        g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(std::string(webkit_web_view_get_uri(view())), "tarvex://localhost/index.html");
     EXPECT_EQ(eval("window.tarvexShell.core.invoke('echo').then(r => r.name)"), "\"echo\"");
 }
@@ -403,8 +409,9 @@ TEST_F(ShellFixture, WindowIsUndecoratedCentredAndOfTheConfiguredSize) {
     EXPECT_EQ(size.max_height, 600);
 
     // A double press on a drag region leaves a fixed-size window as it is.
-    eval("(() => { const b = document.getElementById('bar');"
-         " b.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0, detail: 2})); return 1; })()");
+    eval(
+        "(() => { const b = document.getElementById('bar');"
+        " b.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0, detail: 2})); return 1; })()");
     eval("window.tarvexShell.window.toggleMaximize()");
     XWindowAttributes after_toggle;
     XGetWindowAttributes(dpy, xid, &after_toggle);
@@ -427,8 +434,9 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
         return std::pair{x, y};
     };
     auto rect = [&](const char* id) {
-        return json::parse(eval(std::string("(() => { const r = document.getElementById('") + id +
-                                "').getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height}; })()"));
+        return json::parse(
+            eval(std::string("(() => { const r = document.getElementById('") + id +
+                 "').getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height}; })()"));
     };
     // Press at a point of the page, move by (dx, dy) in steps, release.
     auto drag = [&](int px, int py, int dx, int dy) {
@@ -462,7 +470,11 @@ TEST_F(ShellFixture, PressingADragRegionMovesTheWindowButPressingItsChildDoesNot
 
     const auto bar = rect("bar");
     drag(bar["x"].get<int>() + bar["w"].get<int>() - 20, bar["y"].get<int>() + 20, 120, 60);
-    EXPECT_TRUE(pump_until([&] { return origin() == std::pair{start_pos.first + 120, start_pos.second + 60}; }, 3000))
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return origin() == std::pair{start_pos.first + 120, start_pos.second + 60};
+        },
+        3000))
         << origin().first << "," << origin().second << " from " << start_pos.first << "," << start_pos.second;
     // With no button held there is nothing to drag with.
     EXPECT_EQ(eval("window.tarvexShell.window.startDragging()"), "\"THROWN: no pointer press to drag from\"");
@@ -506,7 +518,8 @@ GtkWidget* open_chooser() {
     GtkWidget* found = nullptr;
     GList* all = gtk_window_list_toplevels();
     for (GList* w = all; w; w = w->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) found = GTK_WIDGET(w->data);
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
     g_list_free(all);
     return found;
 }
@@ -517,20 +530,23 @@ TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
     std::filesystem::create_directories(dir / "Ultima Online Klasörü");
     const auto chosen = dir / "Ultima Online Klasörü";
 
-    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true, multiple: false,"
-         " title: 'UO klasörünü seç'}).then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
+    eval(
+        "(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true, multiple: false,"
+        " title: 'UO klasörünü seç'}).then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
     GtkWidget* dlg = nullptr;
     ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
     EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dlg))), "UO klasörünü seç");
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), chosen.c_str());
     // The chooser moves there once it has looked the folder up.
-    ASSERT_TRUE(pump_until([&] {
-        char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
-        const bool there = now && chosen == now;
-        g_free(now);
-        return there;
-    }, 10000));
+    ASSERT_TRUE(pump_until(
+        [&] {
+            char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
+            const bool there = now && chosen == now;
+            g_free(now);
+            return there;
+        },
+        10000));
     gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
     EXPECT_EQ(eval("window.picked"), json(chosen.string()).dump());
@@ -540,16 +556,19 @@ TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
     const std::string odd_name = "UO \xff\xfe Kla\xf6s\xc3\xb6r\xed\xa0\x80";
     const auto odd = dir / odd_name;
     std::filesystem::create_directories(odd);
-    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
-         ".then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
+    eval(
+        "(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
+        ".then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
     ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), odd.c_str());
-    ASSERT_TRUE(pump_until([&] {
-        char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
-        const bool there = now && odd == now;
-        g_free(now);
-        return there;
-    }, 10000));
+    ASSERT_TRUE(pump_until(
+        [&] {
+            char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
+            const bool there = now && odd == now;
+            g_free(now);
+            return there;
+        },
+        10000));
     gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
     EXPECT_EQ(eval("typeof window.picked"), "\"string\"");
@@ -561,8 +580,9 @@ TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
               std::string::npos)
         << eval("window.picked");
 
-    eval("(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
-         ".then(r => window.picked = r); return 1; })()");
+    eval(
+        "(() => { window.picked = 'pending'; window.tarvexShell.dialog.open({directory: true})"
+        ".then(r => window.picked = r); return 1; })()");
     ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
     gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL);
     ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));

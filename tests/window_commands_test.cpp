@@ -204,7 +204,8 @@ TEST_F(WindowCommands, SetUoDirAdoptsOnlyAPassingFolder) {
         std::string reply;
     };
     const Case refused[] = {
-        {"", R"j({"missing":["(klasör yok)"],"ok":false,"summary":"Bu klasörde eksik dosyalar var: (klasör yok)","warnings":[]})j"},
+        {"",
+         R"j({"missing":["(klasör yok)"],"ok":false,"summary":"Bu klasörde eksik dosyalar var: (klasör yok)","warnings":[]})j"},
         {(tmp.path / "file").string(),
          R"j({"missing":["(klasör yok)"],"ok":false,"summary":"Bu klasörde eksik dosyalar var: (klasör yok)","warnings":[]})j"},
         {partial.string(),
@@ -219,7 +220,8 @@ TEST_F(WindowCommands, SetUoDirAdoptsOnlyAPassingFolder) {
     const json advice = json::parse(shell.run("set_uo_dir", {{"path", few.string()}}).json);
     EXPECT_EQ(advice["ok"], false);
     EXPECT_EQ(advice["missing"].size(), 5u);
-    EXPECT_TRUE(advice["summary"].get<std::string>().starts_with("Bu klasör Ultima Online Classic Client kurulumu değil"));
+    EXPECT_TRUE(
+        advice["summary"].get<std::string>().starts_with("Bu klasör Ultima Online Classic Client kurulumu değil"));
     EXPECT_EQ(read_text(config_path()), before);
     EXPECT_FALSE(state->launcher.config.uo_dir.has_value());
 
@@ -257,8 +259,8 @@ TEST_F(WindowCommands, SetAccountTrimsAndEmptyMeansAbsent) {
 }
 
 TEST_F(WindowCommands, SetDilStoresEnOnlyForExactlyEn) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"en", "en"}, {"EN", "tr"}, {" en", "tr"}, {"de", "tr"}, {"", "tr"}, {"tr", "tr"}, {"en ", "tr"}};
+    const std::pair<const char*, const char*> cases[] = {{"en", "en"}, {"EN", "tr"}, {" en", "tr"}, {"de", "tr"},
+                                                         {"", "tr"},   {"tr", "tr"}, {"en ", "tr"}};
     for (const auto& [given, stored] : cases) {
         SCOPED_TRACE(given);
         EXPECT_EQ(shell.run("set_dil", {{"dil", given}}).json, "null");
@@ -374,9 +376,9 @@ TEST_F(WindowCommands, DisariAcHandsOnlyWebAddressesToTheOpener) {
     }
     EXPECT_EQ(seen, expected);
 
-    const std::string refused[] = {"HTTPS://tarvex.com", "Http://x", "https:/", "file:///etc/passwd", "mailto:a@b.c",
-                                   "ftp://x", "", "javascript:alert(1)", " https://x", "/usr/bin/xterm",
-                                   "-https://x"};
+    const std::string refused[] = {"HTTPS://tarvex.com", "Http://x",       "https:/",   "file:///etc/passwd",
+                                   "mailto:a@b.c",       "ftp://x",        "",          "javascript:alert(1)",
+                                   " https://x",         "/usr/bin/xterm", "-https://x"};
     for (const std::string& url : refused) {
         SCOPED_TRACE(url);
         const CallAnswer a = shell.run("disari_ac", {{"url", url}});

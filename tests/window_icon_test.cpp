@@ -61,8 +61,8 @@ struct Xvfb {
             const std::string fd = std::to_string(fds[1]);
             const int null = ::open("/dev/null", O_WRONLY);
             dup2(null, STDERR_FILENO);
-            execl(exe.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                  "320x240x24", static_cast<char*>(nullptr));
+            execl(exe.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         ::close(fds[1]);
@@ -110,8 +110,8 @@ struct WindowIcon : ::testing::Test {
 
 TEST_F(WindowIcon, OnlyTheVisibleWindowOfTheGameGetsTheIcon) {
     setenv("FAKE_GAME_WINDOWS", "1", 1);
-    auto game = tarvex::start_classicuo(fs::path(TARVEX_BUILD_DIR) / "tests" / "fake_game", dir / "ClassicUO",
-                                        dir / "logs");
+    auto game =
+        tarvex::start_classicuo(fs::path(TARVEX_BUILD_DIR) / "tests" / "fake_game", dir / "ClassicUO", dir / "logs");
     unsetenv("FAKE_GAME_WINDOWS");
     ASSERT_TRUE(game) << game.error().message;
 
@@ -147,15 +147,13 @@ TEST_F(WindowIcon, MatchesOnlyAViewableWindowOfTheProcessSought) {
     auto display = tarvex::window::open_window_display();
     ASSERT_TRUE(display);
     tarvex::WindowSearch search{4242, display.get(), std::nullopt};
-    tarvex::window::enum_windows(*display, [&](tarvex::window::WindowId w) {
-        return tarvex::match_game_window(w, search);
-    });
+    tarvex::window::enum_windows(*display,
+                                 [&](tarvex::window::WindowId w) { return tarvex::match_game_window(w, search); });
     EXPECT_EQ(search.found, sought);
 
     tarvex::WindowSearch nobody{4343, display.get(), std::nullopt};
-    tarvex::window::enum_windows(*display, [&](tarvex::window::WindowId w) {
-        return tarvex::match_game_window(w, nobody);
-    });
+    tarvex::window::enum_windows(*display,
+                                 [&](tarvex::window::WindowId w) { return tarvex::match_game_window(w, nobody); });
     EXPECT_FALSE(nobody.found);
     XCloseDisplay(x);
 }

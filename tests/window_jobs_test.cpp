@@ -96,7 +96,8 @@ TEST(ProgressEvent, PayloadIsCompactWithItsKeysInOrder) {
         {{"base", "", 0, 0}, R"({"phase":"base","label":"","done":0,"total":0})"},
         {{"patch", "a\nb\x01", 18446744073709551615ull, 18446744073709551615ull},
          R"({"phase":"patch","label":"a\nb\u0001","done":18446744073709551615,"total":18446744073709551615})"},
-        {{"ready", "Hazır · ŞşİıĞğÜüÖöÇç", 1, 1}, R"({"phase":"ready","label":"Hazır · ŞşİıĞğÜüÖöÇç","done":1,"total":1})"},
+        {{"ready", "Hazır · ŞşİıĞğÜüÖöÇç", 1, 1},
+         R"({"phase":"ready","label":"Hazır · ŞşİıĞğÜüÖöÇç","done":1,"total":1})"},
     };
     for (const auto& [p, text] : cases) {
         EXPECT_EQ(progress_json(p), text);
@@ -126,7 +127,8 @@ TEST_F(WindowJobs, UpdateSendsEveryReportAndAnswersNullAfterTheLast) {
     EXPECT_EQ(a.json, "null");
     const auto events = shell.events();
     ASSERT_GE(events.size(), 4u);
-    EXPECT_EQ(events.front().payload, R"({"phase":"manifest","label":"Güncelleme bilgisi alınıyor","done":0,"total":1})");
+    EXPECT_EQ(events.front().payload,
+              R"({"phase":"manifest","label":"Güncelleme bilgisi alınıyor","done":0,"total":1})");
     EXPECT_EQ(events.back().payload, R"({"phase":"ready","label":"Hazır","done":1,"total":1})");
     EXPECT_GT(a.seq, events.back().seq);
     for (const ShellEvent& e : events) {
@@ -182,8 +184,7 @@ TEST_F(WindowJobs, TwoUpdatesAtTheSameInstantRunOnce) {
     auto b = shell.call("update");
     // The refused one answers while the other waits for its manifest.
     const auto end = std::chrono::steady_clock::now() + 30s;
-    while (!a->answered() && !b->answered() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(5ms);
+    while (!a->answered() && !b->answered() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
     release_manifest();
     const auto ra = a->wait(), rb = b->wait();
     ASSERT_TRUE(ra && rb);
@@ -317,7 +318,8 @@ TEST_F(WindowJobs, RepairCountsTheDamagedFiles) {
 }
 
 TEST_F(WindowJobs, PreflightReportsThePendingRunWithoutChangingAnything) {
-    const json manifest = publish({{"shard", {{"website", "https://tarvex.com"}, {"discord", "https://discord.gg/x"}}}});
+    const json manifest =
+        publish({{"shard", {{"website", "https://tarvex.com"}, {"discord", "https://discord.gg/x"}}}});
     state->launcher.config.uo_dir.reset();
     const std::string config_before = read_text(state->launcher.paths.config_path());
     const CallAnswer a = shell.run("preflight");
@@ -476,10 +478,9 @@ TEST_F(WindowJobs, AJobKeepsWhatTheWindowLearnedThatStateJsonDoesNotContradict) 
     write_file(verdata_src / "verdata.mul", random_bytes(5000, 60));
     write_file(uo / "hues.mul", random_bytes(4096, 61));
     const std::string hues = read_text(uo / "hues.mul");
-    const json verdata = {{"src", verdata_src.string()},
-                          {"requires", json::array({{{"path", "hues.mul"},
-                                                     {"size", hues.size()},
-                                                     {"sha256", sha256_hex(hues)}}})}};
+    const json verdata = {
+        {"src", verdata_src.string()},
+        {"requires", json::array({{{"path", "hues.mul"}, {"size", hues.size()}, {"sha256", sha256_hex(hues)}}})}};
     publish({{"verdata", verdata}});
     ASSERT_TRUE(shell.run("preflight").ok);
     ASSERT_EQ(state->launcher.state.fp_cache.size(), 1u);

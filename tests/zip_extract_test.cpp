@@ -77,9 +77,9 @@ TEST(ExtractZip, WritesNothingOutsideTheDestination) {
     ASSERT_TRUE(extract_zip(archive, dest).has_value());
 
     EXPECT_TRUE(fs::is_empty(tmp.path / "elsewhere"));
-    EXPECT_EQ(tree(outside), (std::set<std::string>{"ClassicUO", "ClassicUO/ok", "ClassicUO/ok/inside.txt",
-                                                    "ClassicUO/also.txt", "ClassicUO/lnk",
-                                                    "ClassicUO/lnk/through.txt"}));
+    EXPECT_EQ(tree(outside),
+              (std::set<std::string>{"ClassicUO", "ClassicUO/ok", "ClassicUO/ok/inside.txt", "ClassicUO/also.txt",
+                                     "ClassicUO/lnk", "ClassicUO/lnk/through.txt"}));
     EXPECT_FALSE(fs::is_symlink(dest / "lnk"));
     EXPECT_EQ(read_text(dest / "ok" / "inside.txt"), "fine");
     EXPECT_EQ(read_text(dest / "also.txt"), "fine too");
@@ -109,8 +109,10 @@ TEST(ExtractZip, AnExistingLinkFailsTheInstallByName) {
         fs::create_directories(elsewhere);
         fs::create_directories((dest / c.link).parent_path());
         std::ofstream(elsewhere / "target.txt") << "someone else's";
-        if (c.dir_link) fs::create_directory_symlink(elsewhere, dest / c.link);
-        else fs::create_symlink(elsewhere / "target.txt", dest / c.link);
+        if (c.dir_link)
+            fs::create_directory_symlink(elsewhere, dest / c.link);
+        else
+            fs::create_symlink(elsewhere / "target.txt", dest / c.link);
         const fs::path archive = tmp.path / "cuo.zip";
         write_zip(archive, {{"first.txt", "first"}, {c.entry, "through"}, {"ClassicUO.exe", "MZ"}});
         auto got = extract_zip(archive, dest);

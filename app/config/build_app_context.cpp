@@ -45,7 +45,7 @@ Result<shell::WindowConfig> window_from(const json& j) {
         for (int v : c)
             if (v < 0 || v > 255) return fail("backgroundColor: 0-255 dışında");
         w.background = shell::Rgba{static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
-                                     static_cast<std::uint8_t>(c[2]), static_cast<std::uint8_t>(c[3])};
+                                   static_cast<std::uint8_t>(c[2]), static_cast<std::uint8_t>(c[3])};
     }
     return w;
 }

@@ -16,7 +16,9 @@ FakeOpener::FakeOpener() {
     fs::create_directories(dir / "starts");
     const fs::path script = dir / "bin" / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\n"
-                             "f=\"" << (dir / "starts").string() << "/$$\"\n"
+                             "f=\""
+                          << (dir / "starts").string()
+                          << "/$$\"\n"
                              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$f.tmp\" && mv \"$f.tmp\" \"$f\"\n";
     fs::permissions(script, fs::perms::owner_all);
     const char* old = std::getenv("PATH");

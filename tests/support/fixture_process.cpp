@@ -27,7 +27,10 @@ void FixtureProcess::stop() {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) { pid = -1; return; }
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
         ::usleep(20000);
     }
     ::kill(pid, SIGKILL);

@@ -53,8 +53,8 @@ std::string TestSigner::public_key() const {
     std::size_t len = pk.size();
     EXPECT_EQ(EVP_PKEY_get_raw_public_key(key.get(), pk.data(), &len), 1);
     raw.insert(raw.end(), pk.begin(), pk.end());
-    const std::string file = "untrusted comment: minisign public key: " + updater::minisign_key_id_text(key_id) +
-                             "\n" + base64_encode(raw) + "\n";
+    const std::string file = "untrusted comment: minisign public key: " + updater::minisign_key_id_text(key_id) + "\n" +
+                             base64_encode(raw) + "\n";
     return base64_encode(bytes_of(file));
 }
 

@@ -14,7 +14,7 @@ namespace tarvex::testing {
 // The four lines of a signature file, so that tests can spoil one of them.
 struct MinisigFile {
     std::string untrusted_comment = "untrusted comment: signature from test key";
-    std::string signature_line;  // base64(alg | key id | signature)
+    std::string signature_line;   // base64(alg | key id | signature)
     std::string trusted_comment;  // without the "trusted comment: " prefix
     std::string global_line;      // base64(signature over signature | trusted comment)
 

@@ -40,7 +40,8 @@ std::string page_eval(WebKitWebView* view, const std::string& body, int ms) {
         std::string text;
     } out;
     const std::string fn = "try { return JSON.stringify(await (async () => " + body +
-                           ")()); } catch (e) { return JSON.stringify('THROWN: ' + (typeof e === 'string' ? e : String(e && e.message || e))); }";
+                           ")()); } catch (e) { return JSON.stringify('THROWN: ' + (typeof e === 'string' ? e : "
+                           "String(e && e.message || e))); }";
     webkit_web_view_call_async_javascript_function(
         view, fn.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* src, GAsyncResult* res, gpointer data) {

@@ -14,7 +14,6 @@
 namespace tarvex::testing {
 
 Status rebuild_file(const SyncClient& client, const std::filesystem::path& client_dir, const PatchFile& file,
-                           State& state, const DownloadCounter& counter, std::uint64_t total,
-                           const ProgressFn& progress);
+                    State& state, const DownloadCounter& counter, std::uint64_t total, const ProgressFn& progress);
 
 }  // namespace tarvex::testing

@@ -43,7 +43,8 @@ TempFolder::~TempFolder() {
 void write_file(const fs::path& p, std::string_view bytes) {
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void write_file(const fs::path& p, std::span<const unsigned char> bytes) {

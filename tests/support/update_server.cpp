@@ -130,7 +130,8 @@ ServerLog UpdateServer::log() const {
         q.method = r.at("method").get<std::string>();
         q.path = r.at("path").get<std::string>();
         q.version = r.at("version").get<std::string>();
-        for (const auto& h : r.at("headers")) q.headers.emplace_back(h.at(0).get<std::string>(), h.at(1).get<std::string>());
+        for (const auto& h : r.at("headers"))
+            q.headers.emplace_back(h.at(0).get<std::string>(), h.at(1).get<std::string>());
         q.client_port = r.at("client_port").get<int>();
         q.start = r.at("start").get<double>();
         q.end = r.at("end").is_null() ? 0.0 : r.at("end").get<double>();

@@ -22,8 +22,7 @@ void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& e
         ASSERT_GE(index, 0) << e.name << ": " << zip_strerror(za);
         if (e.stored) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         if (e.mode != 0)
-            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             e.mode << 16);
+            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, e.mode << 16);
     }
     ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
 }

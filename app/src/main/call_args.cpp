@@ -32,9 +32,10 @@ Result<AppHandle> app_arg(const CallRecord& call) {
 Result<std::shared_ptr<AppState>> state_arg(const CallRecord& call) {
     auto state = app_state_of(call.app);
     if (!state)
-        return fail(fmt::format("state not managed for field `state` on command `{}`. You must call `.manage()` "
-                                "before using this command",
-                                call.name));
+        return fail(
+            fmt::format("state not managed for field `state` on command `{}`. You must call `.manage()` "
+                        "before using this command",
+                        call.name));
     return state;
 }
 

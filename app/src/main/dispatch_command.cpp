@@ -82,13 +82,9 @@ constexpr Command COMMANDS[] = {
     {"sunucu_durumu", false, [](CallRecord& c) { site(c, sunucu_durumu_command); }},
     {"phone_start", false, [](CallRecord& c) { with_state(c, phone_start_command); }},
     {"phone_status", true,
-     [](CallRecord& c) {
-         with_state(c, [](AppState& s) -> Result<std::string> { return phone_status_command(s); });
-     }},
+     [](CallRecord& c) { with_state(c, [](AppState& s) -> Result<std::string> { return phone_status_command(s); }); }},
     {"phone_stop", true,
-     [](CallRecord& c) {
-         with_state(c, [](AppState& s) -> Result<std::string> { return phone_stop_command(s); });
-     }},
+     [](CallRecord& c) { with_state(c, [](AppState& s) -> Result<std::string> { return phone_stop_command(s); }); }},
     {"launcher_update_check", false, [](CallRecord& c) { launcher_update_check_command(std::move(c)); }},
     {"launcher_update_apply", false, [](CallRecord& c) { launcher_update_apply_command(std::move(c)); }},
 };

@@ -9,8 +9,6 @@ Status setup_app(AppHandle app) {
     return {};
 }
 
-std::shared_ptr<AppState> app_state_of(const AppHandle& app) {
-    return app ? app->managed<AppState>() : nullptr;
-}
+std::shared_ptr<AppState> app_state_of(const AppHandle& app) { return app ? app->managed<AppState>() : nullptr; }
 
 }  // namespace tarvex

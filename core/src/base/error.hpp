@@ -14,8 +14,7 @@ struct Error {
 
     Error() = default;
     explicit Error(std::string msg) : message(std::move(msg)) {}
-    Error(std::string msg, Error why)
-        : message(std::move(msg)), cause(std::make_shared<const Error>(std::move(why))) {}
+    Error(std::string msg, Error why) : message(std::move(msg)), cause(std::make_shared<const Error>(std::move(why))) {}
 
     // The message followed by every cause, joined by ": " (for logs and tests only).
     std::string chain() const;

@@ -24,8 +24,7 @@ std::string hex_digest(std::span<const unsigned char> bytes) {
 std::string sha256_hex(std::span<const unsigned char> bytes) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1)
-        fatal("sha256 hesaplanamadı");
+    if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1) fatal("sha256 hesaplanamadı");
     return hex_digest(std::span(md, len));
 }
 

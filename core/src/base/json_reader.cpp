@@ -54,8 +54,10 @@ std::string quoted(std::string_view s) {
             case '\t': out += "\\t"; break;
             case '\0': out += "\\0"; break;
             default:
-                if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{{{:x}}}", c);
-                else out.push_back(static_cast<char>(c));
+                if (c < 0x20 || c == 0x7F)
+                    out += fmt::format("\\u{{{:x}}}", c);
+                else
+                    out.push_back(static_cast<char>(c));
         }
     }
     out += '"';
@@ -135,8 +137,7 @@ Status Reader::parse_escape(std::string* out) {
         case 'u': {
             auto n1 = TRY(hex_escape());
             if (out == nullptr) return {};
-            if (n1 >= 0xDC00 && n1 <= 0xDFFF)
-                return std::unexpected(error("lone leading surrogate in hex escape"));
+            if (n1 >= 0xDC00 && n1 <= 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
             if (n1 < 0xD800 || n1 > 0xDBFF) {
                 push_utf8(*out, n1);
                 return {};
@@ -146,14 +147,12 @@ Status Reader::parse_escape(std::string* out) {
             if (pos_ >= in_.size()) return std::unexpected(error("EOF while parsing a string"));
             if (in_[pos_++] != 'u') return std::unexpected(error("unexpected end of hex escape"));
             auto n2 = TRY(hex_escape());
-            if (n2 < 0xDC00 || n2 > 0xDFFF)
-                return std::unexpected(error("lone leading surrogate in hex escape"));
+            if (n2 < 0xDC00 || n2 > 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
             push_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) |
                                        static_cast<std::uint32_t>(n2 - 0xDC00)));
             return {};
         }
-        default:
-            return std::unexpected(error("invalid escape"));
+        default: return std::unexpected(error("invalid escape"));
     }
     if (out != nullptr) out->push_back(plain);
     return {};
@@ -221,8 +220,7 @@ Result<Reader::Number> Reader::parse_number() {
         ++pos_;
         if (pos_ < in_.size() && (in_[pos_] == '+' || in_[pos_] == '-')) ++pos_;
         if (pos_ >= in_.size()) return std::unexpected(error("EOF while parsing a value"));
-        if (!is_digit(static_cast<unsigned char>(in_[pos_++])))
-            return std::unexpected(error("invalid number"));
+        if (!is_digit(static_cast<unsigned char>(in_[pos_++]))) return std::unexpected(error("invalid number"));
         while (pos_ < in_.size() && is_digit(static_cast<unsigned char>(in_[pos_]))) ++pos_;
     }
     Number n{};
@@ -316,9 +314,12 @@ Error Reader::invalid_type(std::string_view expected) {
             if (*found == '-' || is_digit(*found)) {
                 auto n = parse_number();
                 if (!n) return n.error();
-                if (n->kind == Number::U64) desc = fmt::format("integer `{}`", n->u);
-                else if (n->kind == Number::I64) desc = fmt::format("integer `{}`", n->i);
-                else desc = fmt::format("floating point `{}`", float_text(n->f));
+                if (n->kind == Number::U64)
+                    desc = fmt::format("integer `{}`", n->u);
+                else if (n->kind == Number::I64)
+                    desc = fmt::format("integer `{}`", n->i);
+                else
+                    desc = fmt::format("floating point `{}`", float_text(n->f));
                 break;
             }
             return peek_error("expected value");
@@ -359,11 +360,9 @@ Status Reader::read_unsigned(std::uint64_t& out, std::uint64_t max, const char* 
             return {};
         case Number::I64:
             return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected {}", n.i, kind)));
-        case Number::F64:
-            break;
+        case Number::F64: break;
     }
-    return std::unexpected(
-        error(fmt::format("invalid type: floating point `{}`, expected {}", float_text(n.f), kind)));
+    return std::unexpected(error(fmt::format("invalid type: floating point `{}`, expected {}", float_text(n.f), kind)));
 }
 
 Status Reader::read_int64(std::int64_t& out) {
@@ -377,11 +376,8 @@ Status Reader::read_int64(std::int64_t& out) {
                 return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected i64", n.u)));
             out = static_cast<std::int64_t>(n.u);
             return {};
-        case Number::I64:
-            out = n.i;
-            return {};
-        case Number::F64:
-            break;
+        case Number::I64: out = n.i; return {};
+        case Number::F64: break;
     }
     return std::unexpected(error(fmt::format("invalid type: floating point `{}`, expected i64", float_text(n.f))));
 }
@@ -510,8 +506,8 @@ Status Reader::read_record(const RecordSpec& spec, FunctionRef<Status(std::size_
             auto more = TRY(next_element(first));
             if (!more) {
                 if (i < required)
-                    return std::unexpected(error(fmt::format(
-                        "invalid length {}, expected struct {} with {} elements", i, spec.name, count)));
+                    return std::unexpected(error(
+                        fmt::format("invalid length {}, expected struct {} with {} elements", i, spec.name, count)));
                 break;
             }
             TRY(field(i));
@@ -561,8 +557,7 @@ Status Reader::read_tuple(std::size_t n, FunctionRef<Status(std::size_t)> elemen
     bool first = true;
     for (std::size_t i = 0; i < n; ++i) {
         auto more = TRY(next_element(first));
-        if (!more)
-            return std::unexpected(error(fmt::format("invalid length {}, expected a tuple of size {}", i, n)));
+        if (!more) return std::unexpected(error(fmt::format("invalid length {}, expected a tuple of size {}", i, n)));
         TRY(element(i));
     }
     return end_seq();

@@ -48,11 +48,9 @@ template <class R, class... Args>
 class FunctionRef<R(Args...)> {
 public:
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
-                 std::is_invocable_r_v<R, F&, Args...>)
-    FunctionRef(F&& f)  // NOLINT: implicit on purpose
-        : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* o, Args... a) -> R {
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>)
+        FunctionRef(F&& f)  // NOLINT: implicit on purpose
+        : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))), call_([](void* o, Args... a) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(a)...);
           }) {}
     R operator()(Args... a) const { return call_(obj_, std::forward<Args>(a)...); }
@@ -86,8 +84,7 @@ public:
     Status read_optional_string(std::optional<std::string>& out);
     // An unsigned integer of T's width ("u8", "u16", "u32", "u64").
     template <class T>
-        requires std::is_unsigned_v<T>
-    Status read_uint(T& out) {
+    requires std::is_unsigned_v<T> Status read_uint(T& out) {
         std::uint64_t v = 0;
         auto s = read_unsigned(v, std::numeric_limits<T>::max(), uint_name<T>());
         if (s) out = static_cast<T>(v);
@@ -132,10 +129,14 @@ public:
 private:
     template <class T>
     static constexpr const char* uint_name() {
-        if constexpr (sizeof(T) == 1) return "u8";
-        else if constexpr (sizeof(T) == 2) return "u16";
-        else if constexpr (sizeof(T) == 4) return "u32";
-        else return "u64";
+        if constexpr (sizeof(T) == 1)
+            return "u8";
+        else if constexpr (sizeof(T) == 2)
+            return "u16";
+        else if constexpr (sizeof(T) == 4)
+            return "u32";
+        else
+            return "u64";
     }
 
     struct Number {

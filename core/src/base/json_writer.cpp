@@ -43,8 +43,10 @@ void Writer::key(std::string_view k) { key_ = std::string(k); }
 void Writer::null() { put(nullptr, false); }
 void Writer::string(std::string_view s) { put(Json(s), false); }
 void Writer::optional_string(const std::optional<std::string>& s) {
-    if (s) string(*s);
-    else null();
+    if (s)
+        string(*s);
+    else
+        null();
 }
 void Writer::uint(std::uint64_t v) { put(v, false); }
 void Writer::int64(std::int64_t v) { put(v, false); }

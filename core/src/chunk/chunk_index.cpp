@@ -31,11 +31,11 @@ namespace {
 // cut search alone, which is several times faster than SHA-256.
 struct Pipeline {
     std::span<const unsigned char> data;
-    std::vector<ChunkLoc> cuts;        // sized up front: never moves while helpers read it
+    std::vector<ChunkLoc> cuts;  // sized up front: never moves while helpers read it
     std::vector<std::string> hashes;
     std::mutex mutex;
     std::condition_variable cut_found;
-    std::size_t published = 0;         // cuts[0, published) may be hashed
+    std::size_t published = 0;  // cuts[0, published) may be hashed
     bool finished = false;
     std::atomic<std::size_t> next{0};
 

@@ -4,8 +4,6 @@
 
 namespace tarvex {
 
-std::string chunk_path(std::string_view hash) {
-    return fmt::format("chunks/{}/{}.zst", hash.substr(0, 2), hash);
-}
+std::string chunk_path(std::string_view hash) { return fmt::format("chunks/{}/{}.zst", hash.substr(0, 2), hash); }
 
 }  // namespace tarvex

@@ -15,8 +15,7 @@ GearTables build_gear_tables() {
         for (unsigned char& c : msg) c = static_cast<unsigned char>(b);
         unsigned char md[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
-        if (EVP_Digest(msg, sizeof msg, md, &len, EVP_md5(), nullptr) != 1 || len < 8)
-            fatal("md5 hesaplanamadı");
+        if (EVP_Digest(msg, sizeof msg, md, &len, EVP_md5(), nullptr) != 1 || len < 8) fatal("md5 hesaplanamadı");
         std::uint64_t v = 0;
         for (int k = 0; k < 8; ++k) v = (v << 8) | md[k];
         t.gear[b] = v;
@@ -87,10 +86,8 @@ std::size_t fastcdc_cut(std::span<const unsigned char> rest) {
     std::uint64_t hash = 0;
     std::size_t i = CHUNK_MIN_SIZE / 2;
     // A cut is never at 0 (scanning starts past the minimum), so 0 means "none".
-    if (std::size_t cut = scan<MASK_S_LS, MASK_S>(p, i, center / 2, hash, t.gear.data(), t.gear_ls.data()))
-        return cut;
-    if (std::size_t cut = scan<MASK_L_LS, MASK_L>(p, i, limit / 2, hash, t.gear.data(), t.gear_ls.data()))
-        return cut;
+    if (std::size_t cut = scan<MASK_S_LS, MASK_S>(p, i, center / 2, hash, t.gear.data(), t.gear_ls.data())) return cut;
+    if (std::size_t cut = scan<MASK_L_LS, MASK_L>(p, i, limit / 2, hash, t.gear.data(), t.gear_ls.data())) return cut;
     return limit;
 }
 

@@ -95,8 +95,8 @@ Result<fs::path> write_settings(const platform::BeneathRoot& classicuo, const fs
 
 }  // namespace
 
-Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::path& client_dir,
-                                    const Manifest& manifest, const std::optional<std::string>& account,
+Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::path& client_dir, const Manifest& manifest,
+                                    const std::optional<std::string>& account,
                                     const std::optional<std::string>& shard_host) {
     // Made with its missing parents when absent (a link there is refused by
     // name). The logo goes into a folder that was there before the call only,

@@ -73,10 +73,10 @@ Result<GameProcess> start_classicuo(const fs::path& exe, const platform::Beneath
     const fs::path rel = exe.lexically_relative(classicuo_dir.path);
     const bool inside = !rel.empty() && rel.is_relative() && *rel.begin() != "..";
     const fs::path run = inside ? fs::path(".") / rel : fs::absolute(exe, ec);
-    const auto loader = loader_for(is_windows_program(
-        inside ? platform::open_regular_at(classicuo_dir.fd.get(), rel, platform::LastLink::follow,
-                                           platform::path_text(exe))
-               : platform::open_for_reading(exe)));
+    const auto loader = loader_for(
+        is_windows_program(inside ? platform::open_regular_at(classicuo_dir.fd.get(), rel, platform::LastLink::follow,
+                                                              platform::path_text(exe))
+                                  : platform::open_for_reading(exe)));
 
     // On Linux a Windows program is started the way players start one: through
     // wine. Without a loader nothing is started and the last log stays.
@@ -89,7 +89,7 @@ Result<GameProcess> start_classicuo(const fs::path& exe, const platform::Beneath
     // A new file each start (a link planted at its name is removed, never
     // written through), close-on-exec: the game gets it only as its streams.
     const UniqueFd out = TRY(platform::create_fresh_file_at(logs_dir.fd.get(), CLASSICUO_LOG_FILE,
-                                                         platform::path_text(logs_dir.path / CLASSICUO_LOG_FILE)));
+                                                            platform::path_text(logs_dir.path / CLASSICUO_LOG_FILE)));
     const UniqueFd err = TRY(platform::duplicate_fd(out.get()));
 
     const std::string program = loader ? loader->path.string() : run.string();

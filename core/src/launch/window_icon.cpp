@@ -9,8 +9,7 @@
 namespace tarvex {
 
 bool match_game_window(window::WindowId window, WindowSearch& search) {
-    if (window::window_pid(*search.display, window) == search.pid &&
-        window::window_viewable(*search.display, window)) {
+    if (window::window_pid(*search.display, window) == search.pid && window::window_viewable(*search.display, window)) {
         search.found = window;
         return false;
     }

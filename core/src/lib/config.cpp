@@ -19,8 +19,7 @@ constexpr json::RecordSpec kSpec{"Config", kFields};
 Result<Config> Config::from_json(std::string_view bytes) {
     json::Reader r(bytes);
     Config c;
-    std::optional<std::string>* fields[] = {&c.uo_dir,  &c.account,    &c.base_url,
-                                            &c.channel, &c.shard_host, &c.dil};
+    std::optional<std::string>* fields[] = {&c.uo_dir, &c.account, &c.base_url, &c.channel, &c.shard_host, &c.dil};
     TRY(r.read_record(kSpec, [&](std::size_t i) { return r.read_optional_string(*fields[i]); }));
     TRY(r.finish());
     return c;

@@ -24,10 +24,9 @@ Status read_text_list(Reader& r, std::vector<std::string>& out) {
 }
 
 Status read_shard(Reader& r, Shard& out) {
-    static constexpr FieldSpec kFields[] = {
-        {"name", true},       {"host", true},     {"port", true},
-        {"client_version", true}, {"encryption", false}, {"news_url", false},
-        {"website", false},   {"discord", false}, {"link_color", false}};
+    static constexpr FieldSpec kFields[] = {{"name", true},           {"host", true},        {"port", true},
+                                            {"client_version", true}, {"encryption", false}, {"news_url", false},
+                                            {"website", false},       {"discord", false},    {"link_color", false}};
     static constexpr RecordSpec kSpec{"Shard", kFields};
     return r.read_record(kSpec, [&](std::size_t i) -> Status {
         switch (i) {
@@ -130,9 +129,9 @@ Status read_verdata(Reader& r, VerdataSet& out) {
 }
 
 Status read_manifest(Reader& r, Manifest& out) {
-    static constexpr FieldSpec kFields[] = {
-        {"schema", true}, {"generated", true}, {"channel", true}, {"shard", true},
-        {"classicuo", true}, {"base", true},  {"patch", true},   {"verdata", false}};
+    static constexpr FieldSpec kFields[] = {{"schema", true}, {"generated", true}, {"channel", true},
+                                            {"shard", true},  {"classicuo", true}, {"base", true},
+                                            {"patch", true},  {"verdata", false}};
     static constexpr RecordSpec kSpec{"Manifest", kFields};
     return r.read_record(kSpec, [&](std::size_t i) -> Status {
         switch (i) {

@@ -60,9 +60,10 @@ Status Paths::ensure_dirs() const {
 
 Result<OwnDirs> Paths::open_own_dirs() const {
     OwnDirs dirs;
-    const std::pair<platform::BeneathRoot*, fs::path> order[] = {
-        {&dirs.client, client_dir()}, {&dirs.classicuo, classicuo_dir()}, {&dirs.cache, root / "cache"},
-        {&dirs.logs, logs_dir()}};
+    const std::pair<platform::BeneathRoot*, fs::path> order[] = {{&dirs.client, client_dir()},
+                                                                 {&dirs.classicuo, classicuo_dir()},
+                                                                 {&dirs.cache, root / "cache"},
+                                                                 {&dirs.logs, logs_dir()}};
     for (const auto& [handle, dir] : order) *handle = TRY(platform::open_root(dir, platform::MissingDirs::create));
     return dirs;
 }

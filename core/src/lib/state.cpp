@@ -9,9 +9,9 @@ namespace tarvex {
 
 namespace {
 
-constexpr json::FieldSpec kFields[] = {{"manifest_generated", false}, {"cuo_version", false}, {"cuo_sha", false},
-                                       {"files", false},              {"base_from", false},   {"patch_mode", false},
-                                       {"fp_cache", false}};
+constexpr json::FieldSpec kFields[] = {
+    {"manifest_generated", false}, {"cuo_version", false}, {"cuo_sha", false}, {"files", false},
+    {"base_from", false},          {"patch_mode", false},  {"fp_cache", false}};
 constexpr json::RecordSpec kSpec{"State", kFields};
 
 Status read_files(json::Reader& r, std::map<std::string, std::string>& out) {

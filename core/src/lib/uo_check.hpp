@@ -13,17 +13,17 @@ namespace tarvex {
 struct Base;
 
 struct UoCheck {
-    std::vector<std::string> missing;   // absent or empty required files, in list order
+    std::vector<std::string> missing;  // absent or empty required files, in list order
     std::vector<std::string> warnings;
-    std::uint64_t file_count = 0;       // distinct top-level names
+    std::uint64_t file_count = 0;  // distinct top-level names
     std::uint64_t total_bytes = 0;
-    bool ok = false;                    // exactly when `missing` is empty
+    bool ok = false;  // exactly when `missing` is empty
     bool operator==(const UoCheck&) const = default;
 };
 
 // Required when no Base with a non-empty `required` list is given.
 inline constexpr std::array<std::string_view, 9> REQUIRED_UO_FILES = {
-    "anim.mul",   "anim.idx", "animdata.mul", "cliloc.enu", "texmaps.mul",
+    "anim.mul",   "anim.idx",  "animdata.mul", "cliloc.enu",  "texmaps.mul",
     "texidx.mul", "light.mul", "lightidx.mul", "unifont.mul",
 };
 

@@ -44,8 +44,7 @@ bool excluded_extension(std::string_view name) {
 // A component must be text, and must come back unchanged through the manifest
 // path join, which treats "\" as a separator and drops pieces holding ":".
 bool servable_component(std::string_view c) {
-    return is_valid_utf8(c) && c.find('\\') == std::string_view::npos &&
-           c.find(':') == std::string_view::npos;
+    return is_valid_utf8(c) && c.find('\\') == std::string_view::npos && c.find(':') == std::string_view::npos;
 }
 
 Status walk(const fs::path& dir, std::string& prefix, bool prefix_ok, std::vector<PhoneFile>& out) {

@@ -43,8 +43,8 @@ struct HeadReader {
                 len = static_cast<std::size_t>(n);
             }
             const void* nl = std::memchr(buf + pos, '\n', len - pos);
-            const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - (buf + pos)) + 1
-                                        : len - pos;
+            const std::size_t take =
+                nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - (buf + pos)) + 1 : len - pos;
             line.append(buf + pos, take);
             pos += take;
             if (nl) return true;
@@ -140,9 +140,10 @@ void serve_file(const Reply& out, PhoneShared& shared, const PhonePath& entry, s
     std::string head;
     if (range && size > 0) {
         if (*range >= size) {
-            out.send(fmt::format("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */{}\r\n"
-                                                 "Content-Length: 0\r\nConnection: close\r\n\r\n",
-                                                 size));
+            out.send(
+                fmt::format("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */{}\r\n"
+                            "Content-Length: 0\r\nConnection: close\r\n\r\n",
+                            size));
             return;
         }
         start = *range;
@@ -246,9 +247,10 @@ void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> sh
     if (route == "list") {
         shared->done.store(false);
         shared->sent.store(0);
-        out.send(fmt::format("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                             "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
-                                             shared->list_json.size(), shared->list_json));
+        out.send(
+            fmt::format("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                        "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
+                        shared->list_json.size(), shared->list_json));
         return;
     }
     if (route == "done") {

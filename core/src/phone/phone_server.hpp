@@ -27,7 +27,7 @@ std::string phone_status_json(const PhoneStatus& s);
 struct PhoneOptions {
     // The phone reaches every interface; tests listen on loopback only.
     platform::Ipv4 listen = platform::IPV4_ANY;
-    PhoneClock clock;  // empty: the steady clock
+    PhoneClock clock;                                                     // empty: the steady clock
     std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT;  // tests shorten it
     std::chrono::milliseconds recv_timeout = PHONE_RECV_TIMEOUT;          // and this one
 };

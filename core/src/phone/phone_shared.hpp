@@ -47,7 +47,8 @@ struct PhoneShared {
 
     std::uint64_t seconds_since_start() const {
         const auto d = clock() - started;
-        return d.count() <= 0 ? 0 : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
+        return d.count() <= 0 ? 0
+                              : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
     }
     // Never below zero, also when a connection stored a newer `last_seen`.
     std::uint64_t idle_seconds() const {

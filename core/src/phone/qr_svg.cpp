@@ -93,8 +93,7 @@ Result<QrCode> encode_qr(std::string_view text) {
     constexpr int ranges[3][2] = {{1, 9}, {10, 26}, {27, 40}};
     for (const auto& r : ranges) {
         try {
-            return QrCode::encodeSegments(optimal_qr_segments(text, r[0]), QrCode::Ecc::MEDIUM, r[0], r[1], -1,
-                                          false);
+            return QrCode::encodeSegments(optimal_qr_segments(text, r[0]), QrCode::Ecc::MEDIUM, r[0], r[1], -1, false);
         } catch (const qrcodegen::data_too_long&) {
             continue;
         } catch (const std::invalid_argument&) {
@@ -122,7 +121,10 @@ std::string qr_svg(const QrCode& qr) {
     // One rectangle per horizontal run of dark modules.
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n;) {
-            if (!qr.getModule(x, y)) { ++x; continue; }
+            if (!qr.getModule(x, y)) {
+                ++x;
+                continue;
+            }
             int run = 1;
             while (x + run < n && qr.getModule(x + run, y)) ++run;
             fmt::format_to(std::back_inserter(out), "M{} {}h{}v{}h-{}z", (x + QUIET) * m, (y + QUIET) * m, run * m, m,

@@ -50,7 +50,7 @@ Result<std::vector<std::string>> split(const fs::path& rel) {
 
 // Explains why `name` in `dir` could not be opened as a folder.
 Error dir_error(int dir, const std::string& name, int err, const std::string& shown) {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         return link_error(shown, true);
     return from_errno(err);
@@ -114,14 +114,13 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
         std::error_code ec;
         fs::create_directories(folder, ec);
         // A link at the name is reported below, by name.
-        if (ec && ec != std::errc::file_exists)
-            return fail(ec.message());
+        if (ec && ec != std::errc::file_exists) return fail(ec.message());
     }
     const fs::path name = folder.filename().empty() ? folder.parent_path() : folder;
     UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
         const int err = errno;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(link_error(shown, true));
         return fail(from_errno(err));
     }
@@ -145,7 +144,7 @@ Result<UniqueFd> open_file_beneath(const BeneathRoot& root, const fs::path& rel,
     const int fd = ::openat(entry.dir.get(), entry.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) return UniqueFd(fd);
     const int err = errno;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(entry.dir.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         return fail(link_error(entry.shown, false));
     return fail(from_errno(err));

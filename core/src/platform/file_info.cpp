@@ -25,31 +25,31 @@ FileInfo from_stat(const struct stat& st) {
 }  // namespace
 
 Result<FileInfo> file_info(const std::filesystem::path& p) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return fail(last_error());
     return from_stat(st);
 }
 
 Result<FileInfo> link_info(const std::filesystem::path& p) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return fail(last_error());
     return from_stat(st);
 }
 
 Result<FileInfo> fd_info(int fd) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(last_error());
     return from_stat(st);
 }
 
 Result<FileInfo> entry_info_at(int dir_fd, const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(last_error());
     return from_stat(st);
 }
 
 Result<FileInfo> entry_info_followed_at(int dir_fd, const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) return fail(last_error());
     return from_stat(st);
 }

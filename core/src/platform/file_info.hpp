@@ -15,7 +15,7 @@ struct FileInfo {
     bool is_link = false;    // the entry itself is a symbolic link (never with `file_info`)
     bool is_regular = false;
     bool is_dir = false;
-    unsigned mode = 0;       // the permission bits (07777)
+    unsigned mode = 0;  // the permission bits (07777)
 };
 
 // Follows symbolic links. Errors carry the system's text only.

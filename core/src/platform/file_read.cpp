@@ -12,7 +12,7 @@
 namespace tarvex::platform {
 
 Status keep_if_regular(int fd, const std::string& shown) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(last_error());
     if (!S_ISREG(st.st_mode)) return fail(fmt::format("{} sıradan bir dosya değil", shown));
     const int flags = ::fcntl(fd, F_GETFL);

@@ -25,8 +25,7 @@ enum class LastLink : std::uint8_t { follow, refuse };
 Result<UniqueFd> open_for_reading(const std::filesystem::path& path);
 // `rel` below the open folder `dir_fd` (AT_FDCWD: the working folder). With
 // LastLink::refuse a link as the last component is not followed (ELOOP).
-Result<UniqueFd> open_regular_at(int dir_fd, const std::filesystem::path& rel, LastLink last,
-                                 const std::string& shown);
+Result<UniqueFd> open_regular_at(int dir_fd, const std::filesystem::path& rel, LastLink last, const std::string& shown);
 // For a descriptor already open with O_NONBLOCK: fails unless it is a
 // regular file, then makes it blocking again.
 Status keep_if_regular(int fd, const std::string& shown);

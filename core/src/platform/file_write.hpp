@@ -62,8 +62,7 @@ Status rename_over_at(int dir_fd, const std::string& from, const std::string& to
 // take turns (an advisory lock on the folder), so two processes that share the
 // temporary name never undo each other. The temporary file is left behind when
 // writing or renaming fails; the target then holds its old content.
-Status replace_file_via(const std::filesystem::path& target, const std::filesystem::path& tmp,
-                        std::string_view bytes);
+Status replace_file_via(const std::filesystem::path& target, const std::filesystem::path& tmp, std::string_view bytes);
 
 // The same for `target` in the open folder `dir_fd`, through `tmp` beside it;
 // `shown_tmp` names the temporary file in errors.

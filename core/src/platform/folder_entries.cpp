@@ -20,7 +20,7 @@ std::vector<FolderEntry> folder_entries(int dir_fd) {
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         out.push_back(FolderEntry{name, S_ISREG(st.st_mode), S_ISDIR(st.st_mode)});
     }

@@ -18,11 +18,10 @@ Result<UniqueFd> create_fresh_file_at(int dir_fd, const std::string& name, const
     // Two tries: something may be planted again between the removal and the
     // exclusive create; a third time is an error.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(st.st_mode)) return fail(fmt::format("{} bir klasör, yerine dosya yazılmaz", shown));
-            if (::unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT)
-                return fail(last_error());
+            if (::unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) return fail(last_error());
         } else if (errno != ENOENT) {
             return fail(last_error());
         }

@@ -25,6 +25,6 @@ Result<UniqueFd> create_fresh_file(const std::filesystem::path& path, mode_t mod
 // The same for `name` (one path component) inside the open folder `dir_fd`.
 // `shown` is how the file is named in errors.
 Result<UniqueFd> create_fresh_file_at(int dir_fd, const std::string& name, const std::string& shown,
-                                     mode_t mode = 0644);
+                                      mode_t mode = 0644);
 
 }  // namespace tarvex::platform

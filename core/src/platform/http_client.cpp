@@ -34,7 +34,9 @@ struct HttpPool {
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
         static_cast<HttpPool*>(self)->locks.at(data).lock();
     }
-    static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<HttpPool*>(self)->locks.at(data).unlock(); }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<HttpPool*>(self)->locks.at(data).unlock();
+    }
 };
 
 std::shared_ptr<HttpPool> make_http_pool() {

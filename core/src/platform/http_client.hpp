@@ -32,9 +32,9 @@ struct HttpRequest {
     // User-Agent and "Accept: */*"; no Accept-Encoding is sent, so bodies
     // arrive as stored.
     std::vector<std::string> headers;
-    bool http_1_1 = false;         // false: the client's default version
-    long connect_timeout_s = 0;    // 0: the client's default
-    long deadline_ms = 0;          // the whole transfer; 0: none
+    bool http_1_1 = false;       // false: the client's default version
+    long connect_timeout_s = 0;  // 0: the client's default
+    long deadline_ms = 0;        // the whole transfer; 0: none
     // Under `low_speed_bytes` a second for `low_speed_seconds`, the transfer
     // fails; 0 seconds: no bound.
     long low_speed_bytes = 0;

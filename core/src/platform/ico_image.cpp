@@ -7,12 +7,8 @@
 namespace tarvex::platform {
 namespace {
 
-std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-    return b[at] | (std::uint32_t{b[at + 1]} << 8);
-}
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-    return le16(b, at) | (le16(b, at + 2) << 16);
-}
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (std::uint32_t{b[at + 1]} << 8); }
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
 struct Entry {
     std::uint32_t size = 0;
@@ -39,8 +35,7 @@ std::optional<IconImage> decode_bitmap(std::span<const std::uint8_t> file, const
         const std::size_t src = header + std::size_t{w - 1 - row} * w * 4;  // stored bottom-up
         for (std::uint32_t x = 0; x < w; ++x) {
             const std::size_t p = src + std::size_t{x} * 4;
-            img.argb[std::size_t{row} * w + x] = (std::uint32_t{bmp[p + 3]} << 24) |
-                                                 (std::uint32_t{bmp[p + 2]} << 16) |
+            img.argb[std::size_t{row} * w + x] = (std::uint32_t{bmp[p + 3]} << 24) | (std::uint32_t{bmp[p + 2]} << 16) |
                                                  (std::uint32_t{bmp[p + 1]} << 8) | bmp[p];
         }
     }
@@ -69,7 +64,10 @@ std::optional<IconImage> decode_ico(std::span<const std::uint8_t> file, std::uin
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + std::size_t{i} * 16;
         Entry e{file[at] == 0 ? 256u : file[at], le32(file, at + 8), le32(file, at + 12)};
-        if (!best) { best = e; continue; }
+        if (!best) {
+            best = e;
+            continue;
+        }
         // Prefer the exact size, then the smallest larger one, then the largest.
         const bool e_big = e.size >= size, b_big = best->size >= size;
         if (e_big != b_big ? e_big : (e_big ? e.size < best->size : e.size > best->size)) best = e;

@@ -35,12 +35,12 @@ Status copy_bytes(int from, int to) {
 Result<Placement> link_or_copy_at(const std::filesystem::path& source, int dir_fd, const std::string& name) {
     if (::linkat(AT_FDCWD, source.c_str(), dir_fd, name.c_str(), 0) == 0) return Placement::link;
     const UniqueFd in = TRY(open_for_reading(source));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in.get(), &st) != 0) return fail(last_error());
     // O_EXCL: an entry that appeared meanwhile (a link into someone else's
     // file) is refused, never written through.
-    UniqueFd out(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          st.st_mode & 07777));
+    UniqueFd out(
+        ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
     if (!out) return fail(last_error());
     auto copied = copy_bytes(in.get(), out.get());
     if (copied) copied = close_written(std::move(out));

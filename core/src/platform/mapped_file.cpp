@@ -30,7 +30,8 @@ bool read_all(int fd, std::size_t size_hint, std::vector<unsigned char>& out) {
 }  // namespace
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : map_(std::exchange(other.map_, nullptr)), map_len_(std::exchange(other.map_len_, 0)),
+    : map_(std::exchange(other.map_, nullptr)),
+      map_len_(std::exchange(other.map_len_, 0)),
       read_(std::move(other.read_)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {

@@ -28,9 +28,7 @@ sockaddr_in to_sockaddr(Ipv4 a, std::uint16_t port) {
 
 }  // namespace
 
-std::string Ipv4::to_string() const {
-    return fmt::format("{}.{}.{}.{}", octets[0], octets[1], octets[2], octets[3]);
-}
+std::string Ipv4::to_string() const { return fmt::format("{}.{}.{}.{}", octets[0], octets[1], octets[2], octets[3]); }
 
 Socket& Socket::operator=(Socket&& o) noexcept {
     if (this != &o) {

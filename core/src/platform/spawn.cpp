@@ -66,7 +66,7 @@ int child_signal_state(posix_spawnattr_t& attr, short& flags) {
 }
 
 bool is_executable_file(const std::filesystem::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
@@ -107,8 +107,8 @@ Result<SpawnedProcess> spawn(const SpawnSpec& spec) {
     return SpawnedProcess{pid};
 }
 
-Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const std::filesystem::path& cwd,
-                                      int stdout_fd, int stderr_fd) {
+Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const std::filesystem::path& cwd, int stdout_fd,
+                                      int stderr_fd) {
     // Resolved before the child changes folder; a path, never a PATH search.
     std::error_code ec;
     const std::string path = std::filesystem::absolute(exe, ec).string();

@@ -43,8 +43,8 @@ Result<SpawnedProcess> spawn(const SpawnSpec& spec);
 
 // Starts `exe` with no arguments in `cwd`, the environment and standard input
 // inherited, standard output and error on the given descriptors.
-Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const std::filesystem::path& cwd,
-                                      int stdout_fd, int stderr_fd);
+Result<SpawnedProcess> spawn_detached(const std::filesystem::path& exe, const std::filesystem::path& cwd, int stdout_fd,
+                                      int stderr_fd);
 
 // Starts `program` with `args` after it, each element passed as it is: no
 // shell ever sees them. Folder, environment and standard streams are

@@ -16,6 +16,8 @@ struct Facility {
 
 // The shell's own permission data.
 const std::vector<Facility>& facilities() {
+    // One facility a row, its names packed.
+    // clang-format off
     static const std::vector<Facility> all{
         {"app",
          {"name", "version", "shell_version", "identifier", "bundle_type", "register_listener", "remove_listener",
@@ -52,6 +54,7 @@ const std::vector<Facility>& facilities() {
         {"dialog", {}, {"open", "save", "message", "ask", "confirm"}},
         {"updater", {}, {"check", "download", "install", "download_and_install"}},
     };
+    // clang-format on
     return all;
 }
 
@@ -62,8 +65,7 @@ const Facility* find_facility(std::string_view name) {
 }
 
 // The facilities that "core:default" bundles.
-constexpr std::string_view CORE[] = {"app", "event", "image", "menu", "path", "resources", "tray", "webview",
-                                     "window"};
+constexpr std::string_view CORE[] = {"app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"};
 
 }  // namespace
 

@@ -19,7 +19,7 @@ struct WindowConfig {
     std::string label = "main";
     std::string url = "index.html";  // start page, relative to the local origin
     std::string title;
-    int width = 800;   // inner size, logical pixels
+    int width = 800;  // inner size, logical pixels
     int height = 600;
     bool center = false;
     bool resizable = true;
@@ -34,15 +34,15 @@ struct WindowConfig {
 };
 
 struct SecurityConfig {
-    std::string csp;                 // policy of every HTML page, before the shell's additions
-    bool allow_csp_additions = true; // the shell adds what its own scripts need
+    std::string csp;                  // policy of every HTML page, before the shell's additions
+    bool allow_csp_additions = true;  // the shell adds what its own scripts need
 };
 
 // Read by the self-update component.
 struct UpdaterConfig {
-    std::vector<std::string> endpoints;        // release feed addresses, TLS only
-    std::string pubkey;                        // minisign public key file, base64
-    std::optional<std::string> install_mode;   // none: the component's default (passive)
+    std::vector<std::string> endpoints;       // release feed addresses, TLS only
+    std::string pubkey;                       // minisign public key file, base64
+    std::optional<std::string> install_mode;  // none: the component's default (passive)
 };
 
 struct AppConfig {
@@ -52,10 +52,10 @@ struct AppConfig {
     std::string identifier;
     std::vector<WindowConfig> windows;
     SecurityConfig security;
-    std::string frontend_dist;             // front-end folder, relative to the configuration
-    bool global_script_interface = true;   // window.tarvexShell
+    std::string frontend_dist;            // front-end folder, relative to the configuration
+    bool global_script_interface = true;  // window.tarvexShell
     std::vector<std::string> bundle_icons;
-    std::string bundle_kind;               // installer kind the program is packaged for
+    std::string bundle_kind;  // installer kind the program is packaged for
     UpdaterConfig updater;
 };
 

@@ -33,9 +33,8 @@ Result<std::string> brotli_decompress(std::span<const std::uint8_t> stream) {
 std::string brotli_compress(std::string_view data) {
     std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 16, '\0');
     std::size_t size = out.size();
-    BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(),
-                          reinterpret_cast<const std::uint8_t*>(data.data()), &size,
-                          reinterpret_cast<std::uint8_t*>(out.data()));
+    BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(), reinterpret_cast<const std::uint8_t*>(data.data()),
+                          &size, reinterpret_cast<std::uint8_t*>(out.data()));
     out.resize(size);
     return out;
 }

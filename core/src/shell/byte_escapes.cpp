@@ -62,8 +62,7 @@ std::string mark_escapes(std::string_view text) {
             continue;
         }
         const long unit = hex4(text, i + 2);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 12 <= text.size() && text[i + 6] == '\\' &&
-            text[i + 7] == 'u') {
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 12 <= text.size() && text[i + 6] == '\\' && text[i + 7] == 'u') {
             const long low = hex4(text, i + 8);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 out.append(text.substr(i, 12));

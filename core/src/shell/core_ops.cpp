@@ -80,22 +80,22 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
             window::set_maximized(*s.window, !window::window_state(*s.window).maximized);
         call.resolve(nullptr);
     };
-    ops["window|title"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(window::title(*s.window));
+    ops["window|title"] = [](ShellSurface& s, OpCall call) { call.resolve(window::title(*s.window)); };
+    ops["window|is_decorated"] = [](ShellSurface& s, OpCall call) { call.resolve(window::is_decorated(*s.window)); };
+    ops["window|is_resizable"] = [](ShellSurface& s, OpCall call) { call.resolve(window::is_resizable(*s.window)); };
+    ops["window|is_minimized"] = [](ShellSurface& s, OpCall call) {
+        call.resolve(window::window_state(*s.window).minimized);
     };
-    ops["window|is_decorated"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(window::is_decorated(*s.window));
+    ops["window|is_maximized"] = [](ShellSurface& s, OpCall call) {
+        call.resolve(window::window_state(*s.window).maximized);
     };
-    ops["window|is_resizable"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(window::is_resizable(*s.window));
+    ops["window|is_fullscreen"] = [](ShellSurface& s, OpCall call) {
+        call.resolve(window::window_state(*s.window).fullscreen);
     };
-    ops["window|is_minimized"] = [](ShellSurface& s, OpCall call) { call.resolve(window::window_state(*s.window).minimized); };
-    ops["window|is_maximized"] = [](ShellSurface& s, OpCall call) { call.resolve(window::window_state(*s.window).maximized); };
-    ops["window|is_fullscreen"] = [](ShellSurface& s, OpCall call) { call.resolve(window::window_state(*s.window).fullscreen); };
-    ops["window|is_focused"] = [](ShellSurface& s, OpCall call) { call.resolve(window::window_state(*s.window).focused); };
-    ops["window|is_visible"] = [](ShellSurface& s, OpCall call) {
-        call.resolve(window::is_visible(*s.window));
+    ops["window|is_focused"] = [](ShellSurface& s, OpCall call) {
+        call.resolve(window::window_state(*s.window).focused);
     };
+    ops["window|is_visible"] = [](ShellSurface& s, OpCall call) { call.resolve(window::is_visible(*s.window)); };
     ops["window|scale_factor"] = [](ShellSurface& s, OpCall call) { call.resolve(scale_of(s)); };
     ops["window|inner_size"] = [](ShellSurface& s, OpCall call) {
         const auto [width, height] = window::view_size(*s.window);
@@ -117,9 +117,7 @@ ShellOps core_operations(const std::shared_ptr<ShellState>& shared) {
     ops["app|identifier"] = [weak](ShellSurface&, OpCall call) {
         if (auto state = weak.lock()) call.resolve(state->context.config.identifier);
     };
-    ops["app|shell_version"] = [](ShellSurface&, OpCall call) {
-        call.resolve(window::web_engine_version());
-    };
+    ops["app|shell_version"] = [](ShellSurface&, OpCall call) { call.resolve(window::web_engine_version()); };
     ops["app|bundle_type"] = [weak](ShellSurface&, OpCall call) {
         if (auto state = weak.lock()) call.resolve(state->context.config.bundle_kind);
     };

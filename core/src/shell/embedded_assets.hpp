@@ -21,7 +21,7 @@ struct EmbeddedAsset {
 
 struct EmbeddedAssets {
     std::vector<EmbeddedAsset> files;
-    std::vector<std::string> script_hashes;                      // "'sha256-…'", for every page
+    std::vector<std::string> script_hashes;                       // "'sha256-…'", for every page
     std::map<std::string, std::vector<std::string>> page_hashes;  // inline scripts of one HTML page
 };
 

@@ -19,7 +19,9 @@ void open_dialog(ShellSurface& surface, OpCall call) {
     json options = json::object();
     if (call.args.is_object() && call.args.contains("options")) options = call.args["options"];
     if (!options.is_object()) return call.reject("invalid args `options` for command `" + call.name + "`");
-    auto flag = [&](const char* key) { return options.contains(key) && options[key].is_boolean() && options[key].get<bool>(); };
+    auto flag = [&](const char* key) {
+        return options.contains(key) && options[key].is_boolean() && options[key].get<bool>();
+    };
     auto text = [&](const char* key) {
         return options.contains(key) && options[key].is_string() ? options[key].get<std::string>() : std::string();
     };
@@ -30,16 +32,16 @@ void open_dialog(ShellSurface& surface, OpCall call) {
     request.start_folder = text("defaultPath");
     const bool multiple = request.multiple;
     window::choose_files(surface.window, std::move(request),
-                           [call = std::move(call), multiple](std::optional<std::vector<std::string>> names) {
-                               if (!names) return call.resolve(nullptr);
-                               if (!multiple) return call.resolve_text(path_json(names->front()));
-                               std::string paths = "[";
-                               for (const auto& name : *names) {
-                                   if (paths.size() > 1) paths += ",";
-                                   paths += path_json(name);
-                               }
-                               call.resolve_text(paths + "]");
-                           });
+                         [call = std::move(call), multiple](std::optional<std::vector<std::string>> names) {
+                             if (!names) return call.resolve(nullptr);
+                             if (!multiple) return call.resolve_text(path_json(names->front()));
+                             std::string paths = "[";
+                             for (const auto& name : *names) {
+                                 if (paths.size() > 1) paths += ",";
+                                 paths += path_json(name);
+                             }
+                             call.resolve_text(paths + "]");
+                         });
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace tarvex::shell {
 namespace {
 
 window::SchemeResponse answer(int status, const char* reason, std::string body, const std::string& type,
-                                const std::string& csp) {
+                              const std::string& csp) {
     window::SchemeResponse r{status, reason, std::move(body), type, {}};
     if (!csp.empty()) r.headers.emplace_back("Content-Security-Policy", csp);
     return r;

@@ -98,8 +98,7 @@ void on_message(const SurfaceLink& link, std::string text, window::WebReply repl
             if (op == state->operations.end()) {
                 return pending->answer('e', dump(op_unsupported(name)));
             }
-            OpCall call{name, std::move(msg["args"]),
-                        [pending](const json& v) { pending->answer('r', dump(v)); },
+            OpCall call{name, std::move(msg["args"]), [pending](const json& v) { pending->answer('r', dump(v)); },
                         [pending](const json& v) { pending->answer('e', dump(v)); },
                         [pending](std::string json_text) { pending->answer('r', std::move(json_text)); }};
             return op->second(surface, std::move(call));
@@ -144,7 +143,8 @@ Status create_window(const std::shared_ptr<ShellState>& state, const WindowConfi
     spec.visible = wc.visible;
     spec.focus = wc.focus;
     spec.closable = wc.closable;
-    if (wc.background) spec.background = window::WebColor{wc.background->r, wc.background->g, wc.background->b, wc.background->a};
+    if (wc.background)
+        spec.background = window::WebColor{wc.background->r, wc.background->g, wc.background->b, wc.background->a};
     spec.icon = web_icon(state->context.icon);
     // The top frame of the shell's own pages only: the scripts carry the key.
     for (const auto& src : state->context.scripts) spec.scripts.push_back(with_bridge_key(src, state->bridge_key));
@@ -152,7 +152,9 @@ Status create_window(const std::shared_ptr<ShellState>& state, const WindowConfi
     spec.message_channel = std::string(MESSAGE_CHANNEL);
     spec.console_to_stdout = platform::env_raw("TARVEX_SHELL_CONSOLE").has_value();
     spec.start_uri = std::string(LOCAL_ORIGIN) + "/" + wc.url;
-    spec.on_message = [link](std::string text, window::WebReply reply) { on_message(*link, std::move(text), std::move(reply)); };
+    spec.on_message = [link](std::string text, window::WebReply reply) {
+        on_message(*link, std::move(text), std::move(reply));
+    };
     spec.allow_navigation = may_navigate;
     spec.on_closed = [link] { on_closed(*link); };
 
@@ -189,8 +191,8 @@ void deliver_event(ShellState& state, const std::optional<std::string>& target, 
                    std::string_view payload) {
     // A JSON text is a script expression as it stands; it is not parsed and
     // written again, which would re-sort its keys.
-    const std::string js = "window.__tarvexShellCore&&window.__tarvexShellCore.deliver(" + dump(name) + "," +
-                           std::string(payload) + ");";
+    const std::string js =
+        "window.__tarvexShellCore&&window.__tarvexShellCore.deliver(" + dump(name) + "," + std::string(payload) + ");";
     for (const auto& s : state.surfaces) {
         if (!s->window || (target && *target != s->label)) continue;
         window::evaluate_script(*s->window, js);

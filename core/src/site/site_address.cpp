@@ -86,9 +86,12 @@ std::string wire_address(std::string_view address) {
     Section where = Section::path;
     for (; pos < text.size(); ++pos) {
         char c = text[pos];
-        if (where == Section::path && c == '?') where = Section::query;
-        else if (where != Section::fragment && c == '#') where = Section::fragment;
-        else if (where == Section::path && special && c == '\\') c = '/';
+        if (where == Section::path && c == '?')
+            where = Section::query;
+        else if (where != Section::fragment && c == '#')
+            where = Section::fragment;
+        else if (where == Section::path && special && c == '\\')
+            c = '/';
         else if (needs_encoding(static_cast<unsigned char>(c), where)) {
             out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
             continue;

@@ -90,8 +90,10 @@ std::optional<SiteReply> site_get(const std::string& address) {
     for (long redirects = 0;; ++redirects) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
         if (left.count() <= 0)
-            return SiteReply{SiteReply::Kind::no_response, 0,
-                             fmt::format("Operation timed out after {} milliseconds", SITE_TIMEOUT.count()), {}};
+            return SiteReply{SiteReply::Kind::no_response,
+                             0,
+                             fmt::format("Operation timed out after {} milliseconds", SITE_TIMEOUT.count()),
+                             {}};
         x = Exchange{};
         platform::HttpRequest request;
         request.address = url;
@@ -111,8 +113,10 @@ std::optional<SiteReply> site_get(const std::string& address) {
         outcome = std::move(*done);
         if (!x.redirect) break;
         if (redirects == SITE_MAX_REDIRECTS)
-            return SiteReply{SiteReply::Kind::no_response, 0,
-                             fmt::format("Maximum ({}) redirects followed", SITE_MAX_REDIRECTS), {}};
+            return SiteReply{SiteReply::Kind::no_response,
+                             0,
+                             fmt::format("Maximum ({}) redirects followed", SITE_MAX_REDIRECTS),
+                             {}};
         auto next = platform::resolve_address(url, x.location);
         if (!next) return SiteReply{SiteReply::Kind::no_response, 0, "the redirect names no usable address", {}};
         url = std::move(*next);
@@ -169,9 +173,7 @@ std::vector<Duyuru> fetch_news(std::string_view site, std::string_view dil, unsi
         case SiteReply::Kind::bad_status:
             write_line(fmt::format("duyurular: {} {}\n", platform::http_status_text(reply.status), address));
             return {};
-        case SiteReply::Kind::unreadable:
-            write_line(fmt::format("duyurular okunamadı: {}\n", reply.detail));
-            return {};
+        case SiteReply::Kind::unreadable: write_line(fmt::format("duyurular okunamadı: {}\n", reply.detail)); return {};
         case SiteReply::Kind::body: break;
     }
     auto decoded = decode_duyuru_yaniti(reply.body);

@@ -163,11 +163,15 @@ std::string status_json(const std::optional<Durum>& status) {
     }
     w.begin_object();
     w.key("online");
-    if (status->online) w.uint(*status->online);
-    else w.null();
+    if (status->online)
+        w.uint(*status->online);
+    else
+        w.null();
     w.key("up");
-    if (status->up) w.boolean(*status->up);
-    else w.null();
+    if (status->up)
+        w.boolean(*status->up);
+    else
+        w.null();
     w.end_object();
     return std::move(w).take();
 }

@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct BaseEntry {
-    std::string rel;      // '/'-separated, letter case as on disk
+    std::string rel;  // '/'-separated, letter case as on disk
     fs::path source;
-    fs::path rel_path;    // below the client folder, as the components found
+    fs::path rel_path;  // below the client folder, as the components found
     std::uint64_t size = 0;
 };
 
@@ -131,8 +131,8 @@ std::set<std::string> present_patch_files(const fs::path& client_dir, const std:
 bool is_ignored_base_file(std::string_view rel) {
     const std::string lower = to_ascii_lower(rel);
     const auto slash = lower.rfind('/');
-    const std::string_view last = slash == std::string::npos ? std::string_view(lower)
-                                                              : std::string_view(lower).substr(slash + 1);
+    const std::string_view last =
+        slash == std::string::npos ? std::string_view(lower) : std::string_view(lower).substr(slash + 1);
     return last == "desktop.ini" || last == ".ds_store" || last == "thumbs.db" || lower.starts_with("logs/") ||
            lower.ends_with(".php") || lower.ends_with(".html") || lower.ends_with(".htm");
 }

@@ -23,15 +23,14 @@ inline constexpr std::uint8_t BASE_COPY_NOTHING_PLACED = 255;
 struct BaseCopyStats {
     std::uint64_t linked = 0;
     std::uint64_t copied = 0;
-    std::uint64_t skipped = 0;  // target already there with the same size
-    std::uint64_t bytes = 0;    // linked and copied files
+    std::uint64_t skipped = 0;                       // target already there with the same size
+    std::uint64_t bytes = 0;                         // linked and copied files
     std::uint8_t method = BASE_COPY_NOTHING_PLACED;  // how the first file was placed: 1 link, 2 copy
     bool operator==(const BaseCopyStats&) const = default;
 };
 
 // Lower-cased paths of the patch files already in the client folder with their manifest size.
-std::set<std::string> present_patch_files(const std::filesystem::path& client_dir,
-                                          const std::vector<PatchFile>& patch);
+std::set<std::string> present_patch_files(const std::filesystem::path& client_dir, const std::vector<PatchFile>& patch);
 
 // Names that are never copied (desktop.ini, .ds_store, thumbs.db, the top-level
 // logs folder, web pages); `rel` is '/'-separated.
@@ -46,7 +45,7 @@ using BeforePlacing = std::function<Status()>;
 
 // Blocking; reports ("base", name, i, n) before each file and ("base", "", n, n)
 // at the end. Errors carry the system's text.
-Result<BaseCopyStats> copy_base_files(std::filesystem::path uo_dir, std::filesystem::path client_dir,
-                                      Manifest manifest, ProgressFn progress, BeforePlacing before_placing = {});
+Result<BaseCopyStats> copy_base_files(std::filesystem::path uo_dir, std::filesystem::path client_dir, Manifest manifest,
+                                      ProgressFn progress, BeforePlacing before_placing = {});
 
 }  // namespace tarvex

@@ -49,8 +49,7 @@ struct Fetch {
 };
 
 bool valid_hash_start(const std::string& hash) {
-    return hash.size() >= 2 && static_cast<unsigned char>(hash[0]) < 0x80 &&
-           static_cast<unsigned char>(hash[1]) < 0x80;
+    return hash.size() >= 2 && static_cast<unsigned char>(hash[0]) < 0x80 && static_cast<unsigned char>(hash[1]) < 0x80;
 }
 
 struct Batch {
@@ -80,8 +79,8 @@ struct Batch {
             }
             auto f = std::make_unique<Fetch>();
             f->hash = std::move(chunk.h);
-            f->length = static_cast<std::size_t>(
-                std::min<std::uint64_t>(chunk.n, std::numeric_limits<std::size_t>::max() - 1));
+            f->length =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.n, std::numeric_limits<std::size_t>::max() - 1));
             f->tries.address = client.url(chunk_path(f->hash));
             f->request = client.request(f->tries.address);
             Fetch* raw = f.get();

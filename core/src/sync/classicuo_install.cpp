@@ -26,7 +26,7 @@ namespace {
 // removed, never written through.
 Result<platform::UniqueFd> open_archive(const platform::BeneathRoot& dir) {
     return platform::create_fresh_file_at(dir.fd.get(), CLIENT_DOWNLOAD_NAME,
-                                         platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME));
+                                          platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME));
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ std::optional<std::string> uop_for_mul(std::string_view name) {
 bool is_map1_file(std::string_view name) {
     const std::string lower = to_ascii_lower(name);
     if (lower.empty() || lower.find('/') != std::string::npos) return false;
-    static constexpr std::array<std::string_view, 8> prefixes{
-        "map", "mapdif", "mapdifl", "staidx", "statics", "stadif", "stadifi", "stadifl"};
+    static constexpr std::array<std::string_view, 8> prefixes{"map",     "mapdif", "mapdifl", "staidx",
+                                                              "statics", "stadif", "stadifi", "stadifl"};
     for (std::string_view prefix : prefixes) {
         if (lower.size() <= prefix.size() || !lower.starts_with(prefix)) continue;
         const std::size_t one = prefix.size();

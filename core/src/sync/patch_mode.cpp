@@ -23,7 +23,7 @@ std::string_view choose_mode(const Manifest& manifest, const std::optional<std::
                              State& state) {
     if (!manifest.verdata || !uo_dir) return PATCH_MODE_FULL;
     return verdata_requirements_met(*uo_dir, manifest.verdata->requires_, state.fp_cache) ? PATCH_MODE_VERDATA
-                                                                                         : PATCH_MODE_FULL;
+                                                                                          : PATCH_MODE_FULL;
 }
 
 }  // namespace

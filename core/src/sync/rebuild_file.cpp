@@ -82,8 +82,7 @@ std::vector<ChunkRef> with_lengths(std::vector<std::string> hashes, const PatchF
     return out;
 }
 
-Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const PatchFile& file,
-                                          const LocalCopy* planned) {
+Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const PatchFile& file, const LocalCopy* planned) {
     const fs::path target = join_manifest_path(client_dir, file.path);
     // A path made only of dropped components names the client folder itself.
     if (target == client_dir) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", file.path));
@@ -167,8 +166,8 @@ Result<AssembledFile> assemble_file(const RebuildSource& source, const PatchFile
     const std::string digest = sha.hex();
     if (digest != file.sha256) {
         done.out.reset();
-        return fail(fmt::format("{} birleştirmeden sonra hatalı (beklenen {}, çıkan {})", file.path, file.sha256,
-                                digest));
+        return fail(
+            fmt::format("{} birleştirmeden sonra hatalı (beklenen {}, çıkan {})", file.path, file.sha256, digest));
     }
     remove_on_failure.dir_fd = -1;
     return done;

@@ -86,11 +86,10 @@ void RebuildPipeline::assemble_loop() {
             std::lock_guard lock(mutex_);
             skip = first_error_ && first_error_->first < job->index;
         }
-        Result<AssembledFile> assembled = skip ? Result<AssembledFile>(fail("skipped"))
-                                               : [&] {
-                                                     const std::lock_guard map_lock(job->map->mutex);
-                                                     return steps_.assemble(job->source, *job->file, *job->map);
-                                                 }();
+        Result<AssembledFile> assembled = skip ? Result<AssembledFile>(fail("skipped")) : [&] {
+            const std::lock_guard map_lock(job->map->mutex);
+            return steps_.assemble(job->source, *job->file, *job->map);
+        }();
         const std::size_t index = job->index;
         const PatchFile* file = job->file;
         // One at a time and in order: every file before this one has passed.

@@ -53,8 +53,8 @@ struct RebuildPipeline {
     };
 
     struct Outcome {
-        std::vector<std::size_t> installed;        // plan indexes, ascending
-        std::optional<Error> error;                // of the earliest failed file
+        std::vector<std::size_t> installed;  // plan indexes, ascending
+        std::optional<Error> error;          // of the earliest failed file
     };
 
     explicit RebuildPipeline(std::uint64_t budget, std::size_t flush_workers = 4, Steps steps = {});
@@ -104,8 +104,8 @@ private:
     std::condition_variable changed_;
     std::deque<Job> jobs_;
     std::deque<Flush> flushes_;
-    std::vector<Weight> held_;  // weights of the files handed over and not yet assembled
-    std::size_t pending_ = 0;  // handed over and not yet installed or failed
+    std::vector<Weight> held_;      // weights of the files handed over and not yet assembled
+    std::size_t pending_ = 0;       // handed over and not yet installed or failed
     std::size_t next_install_ = 0;  // the file whose turn it is to be put in place
     bool stopping_ = false;
     std::vector<std::size_t> installed_;

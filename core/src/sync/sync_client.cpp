@@ -53,8 +53,7 @@ Result<GetAttempts::Next> GetAttempts::judge(const platform::HttpOutcome& outcom
     // A 3xx that ends the transfer with an error is a redirect the client
     // could not follow (too many, bad target); a 3xx that is simply the final
     // answer is a status like any other (its body was refused: write error).
-    const bool redirect_failed =
-        status >= 300 && status <= 399 && outcome.end == End::failed;
+    const bool redirect_failed = status >= 300 && status <= 399 && outcome.end == End::failed;
     if (status == 0 || redirect_failed) {
         last = Error(detail);
         return Next::pause;
@@ -65,9 +64,10 @@ Result<GetAttempts::Next> GetAttempts::judge(const platform::HttpOutcome& outcom
         return Next::pause;
     }
     if (status == 403 || status == 429)
-        return fail(fmt::format("Güncelleme sunucusu isteği reddetti (HTTP {}). CDN'in bot koruması ya da hız "
-                                "sınırı engelliyor olabilir.\n{}",
-                                status, address));
+        return fail(
+            fmt::format("Güncelleme sunucusu isteği reddetti (HTTP {}). CDN'in bot koruması ya da hız "
+                        "sınırı engelliyor olabilir.\n{}",
+                        status, address));
     last = Error(fmt::format("HTTP {}", status));
     return Next::pause;
 }

@@ -62,8 +62,7 @@ std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, con
     return out;
 }
 
-IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir,
-                                const State& state) {
+IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state) {
     IndexedPlan out;
     std::vector<const PatchFile*> planned;  // the first entry of each planned path's file
     std::vector<char> repeat;               // the file is planned already under another spelling

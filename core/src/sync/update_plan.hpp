@@ -39,8 +39,7 @@ struct IndexedPlan {
     std::vector<LocalCopy> copies;
 };
 
-IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir,
-                                const State& state);
+IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state);
 
 // The hashes of `chunks` that `local` lacks, in list order, each once.
 std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local);

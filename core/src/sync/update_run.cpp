@@ -36,7 +36,7 @@ namespace {
 // ("a.mul", "./a.mul") are one file, rebuilt as the first and recorded under
 // every spelling.
 std::unordered_map<std::filesystem::path, const PatchFile*> files_by_path(const Manifest& manifest,
-                                                                         const std::filesystem::path& client_dir) {
+                                                                          const std::filesystem::path& client_dir) {
     std::unordered_map<std::filesystem::path, const PatchFile*> out;
     out.reserve(manifest.patch.size());
     for (const PatchFile& f : manifest.patch) out.emplace(join_manifest_path(client_dir, f.path), &f);
@@ -196,7 +196,8 @@ Result<SyncResult> run_update(Launcher& launcher, const ProgressFn& progress) {
         // meanwhile, so progress calls never overlap, nor does anything
         // change the state in memory.
         BeforePlacing forget = [state_path = launcher.paths.state_path(), &trusted = launcher.state.files] {
-            return forget_on_disk(state_path, [&](State& on_disk) { return forget_untrusted_records(on_disk, trusted); });
+            return forget_on_disk(state_path,
+                                  [&](State& on_disk) { return forget_untrusted_records(on_disk, trusted); });
         };
         TRY(run_blocking<BaseCopyStats>([uo = *uo, client_dir, manifest, progress, forget] {
             return copy_base_files(uo, client_dir, manifest, progress, forget);

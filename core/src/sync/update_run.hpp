@@ -16,9 +16,9 @@ inline constexpr const char* NO_UO_DIR_MESSAGE = "Önce UO Mondain's Legacy klas
 
 // What a successful run hands to the game start.
 struct SyncResult {
-    Manifest manifest;           // narrowed to the patch set in force
-    std::filesystem::path exe;   // ClassicUO.exe
-    OwnDirs dirs;                // the data folder's folders as the run opened them
+    Manifest manifest;          // narrowed to the patch set in force
+    std::filesystem::path exe;  // ClassicUO.exe
+    OwnDirs dirs;               // the data folder's folders as the run opened them
 };
 
 // The run on the launcher context, which it has to itself from start to end;

@@ -75,14 +75,13 @@ Result<FeedOffer> parse_release_feed(std::string_view body, const SemVer& curren
         return FeedOffer{.release = std::move(r), .platform_missing = {}};
     }
     if (keys.size() == 1)
-        return FeedOffer{
-            .release = {},
-            .platform_missing =
-                Error(fmt::format("the platform `{}` was not found in the response `platforms` object", keys[0]))};
-    return FeedOffer{.release = {},
-                     .platform_missing = Error(fmt::format(
-                         "None of the fallback platforms `{}` were found in the response `platforms` object",
-                         quoted_list(keys)))};
+        return FeedOffer{.release = {},
+                         .platform_missing = Error(fmt::format(
+                             "the platform `{}` was not found in the response `platforms` object", keys[0]))};
+    return FeedOffer{
+        .release = {},
+        .platform_missing = Error(fmt::format(
+            "None of the fallback platforms `{}` were found in the response `platforms` object", quoted_list(keys)))};
 }
 
 }  // namespace tarvex::updater

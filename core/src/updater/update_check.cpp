@@ -16,7 +16,7 @@ Result<FeedOffer> check_for_update(const Updater& updater) {
         get.address = endpoint;
         get.accept = "application/json";
         get.allow_plain_http = updater.allow_plain_http;
-    get.low_speed_seconds = updater.low_speed_seconds;
+        get.low_speed_seconds = updater.low_speed_seconds;
         get.on_head = [&](long s, std::optional<std::uint64_t>) -> Status {
             status = s;
             if (s < 200 || s > 299) return fail(FEED_FETCH_FAILED);

@@ -22,9 +22,10 @@ Result<StagedRelease> download_release(const Updater& updater, const Release& re
         if (status < 200 || status > 299)
             return fail(fmt::format("`Download request failed with status: {}`", platform::http_status_text(status)));
         if (content_length && *content_length > updater.max_download)
-            return fail(fmt::format("the update is too large: the server announces {} bytes, more than the "
-                                    "limit of {} bytes",
-                                    *content_length, updater.max_download));
+            return fail(
+                fmt::format("the update is too large: the server announces {} bytes, more than the "
+                            "limit of {} bytes",
+                            *content_length, updater.max_download));
         length = content_length;
         auto file = TRY(StagedRelease::create(updater.executable));
         staged = std::move(file);
@@ -32,8 +33,8 @@ Result<StagedRelease> download_release(const Updater& updater, const Release& re
     };
     get.on_piece = [&](std::span<const unsigned char> piece) -> Status {
         if (staged->size() + piece.size() > updater.max_download)
-            return fail(fmt::format("the update is too large: more than the limit of {} bytes arrived",
-                                    updater.max_download));
+            return fail(
+                fmt::format("the update is too large: more than the limit of {} bytes arrived", updater.max_download));
         if (on_piece) on_piece(piece.size(), length);
         return staged->append(piece);
     };

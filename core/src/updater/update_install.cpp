@@ -42,8 +42,8 @@ Status install_release(const Updater& updater, const Release&, StagedRelease&& s
     Status written = platform::change_mode(file.fd(), mode);
     if (written) written = platform::flush_to_disk(file.fd());
     if (!written)
-        return fail(fmt::format("the update could not be written to {}: {}", file.path().string(),
-                                written.error().message));
+        return fail(
+            fmt::format("the update could not be written to {}: {}", file.path().string(), written.error().message));
     if (auto moved = platform::rename_over(file.path(), target); !moved)
         return fail(fmt::format("the update could not replace {}: {}", target.string(), moved.error().message));
     file.keep();

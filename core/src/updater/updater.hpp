@@ -31,9 +31,9 @@ std::optional<InstallMode> parse_install_mode(std::string_view text);
 
 // The `updater` section of the application configuration.
 struct UpdaterConfig {
-    std::vector<std::string> endpoints;        // feed addresses, tried in order
-    std::string pubkey;                        // base64 of a minisign public-key file
-    std::optional<InstallMode> install_mode;   // none: passive
+    std::vector<std::string> endpoints;       // feed addresses, tried in order
+    std::string pubkey;                       // base64 of a minisign public-key file
+    std::optional<InstallMode> install_mode;  // none: passive
     // Tests only: lets plain http addresses through (a 127.0.0.1 fixture).
     // The product's configuration never sets it.
     bool allow_plain_http = false;
@@ -59,7 +59,7 @@ struct Updater {
     MinisignKey key;
     InstallMode install_mode = InstallMode::passive;
     SemVer current;
-    std::string target;                         // "{os}-{arch}", e.g. "linux-x86_64"
+    std::string target;  // "{os}-{arch}", e.g. "linux-x86_64"
     std::optional<std::string> installer_kind;
     bool allow_plain_http = false;
     std::filesystem::path executable;

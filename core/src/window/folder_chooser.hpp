@@ -10,8 +10,8 @@
 namespace tarvex::window {
 
 struct ChooserRequest {
-    std::string title;         // empty: the toolkit's own
-    bool directory = false;    // folders instead of files
+    std::string title;       // empty: the toolkit's own
+    bool directory = false;  // folders instead of files
     bool multiple = false;
     std::string start_folder;  // empty: the toolkit's choice
     bool local_only = true;

@@ -18,7 +18,7 @@ void run_when_ready(std::function<void()> fn);
 
 struct MainLoop;
 std::shared_ptr<MainLoop> new_main_loop();
-void run_main_loop(MainLoop& loop);   // until quit_main_loop
+void run_main_loop(MainLoop& loop);  // until quit_main_loop
 void quit_main_loop(MainLoop& loop);
 
 }  // namespace tarvex::window

@@ -203,8 +203,8 @@ WebWindowOpened open_web_window(WebContext& context, WebWindowSpec spec) {
         g_object_unref(ucm);
         return {nullptr, "message channel not registered"};
     }
-    g_signal_connect(ucm, ("script-message-with-reply-received::" + s.message_channel).c_str(),
-                     G_CALLBACK(on_message), w);
+    g_signal_connect(ucm, ("script-message-with-reply-received::" + s.message_channel).c_str(), G_CALLBACK(on_message),
+                     w);
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -266,8 +266,10 @@ void destroy_window(WebWindow& w) {
     if (w.window) gtk_widget_destroy(GTK_WIDGET(w.window));
 }
 void set_maximized(WebWindow& w, bool maximized) {
-    if (maximized) gtk_window_maximize(w.window);
-    else gtk_window_unmaximize(w.window);
+    if (maximized)
+        gtk_window_maximize(w.window);
+    else
+        gtk_window_unmaximize(w.window);
 }
 
 bool begin_move_drag(WebWindow& w) {

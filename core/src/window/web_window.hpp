@@ -62,8 +62,8 @@ struct WebWindowSpec {
     WebIcon icon;
     // Placed at document start in the top frame of pages matching `script_pages`.
     std::vector<std::string> scripts;
-    std::string script_pages;      // URL pattern, e.g. "tarvex://localhost/*"
-    std::string message_channel;   // window.webkit.messageHandlers.<channel>
+    std::string script_pages;     // URL pattern, e.g. "tarvex://localhost/*"
+    std::string message_channel;  // window.webkit.messageHandlers.<channel>
     bool console_to_stdout = false;
     std::string start_uri;
 
@@ -98,7 +98,7 @@ void evaluate_script(WebWindow& w, const std::string& script);
 WebWindowState window_state(const WebWindow& w);
 
 void minimize_window(WebWindow& w);
-void close_window(WebWindow& w);  // as the close button does
+void close_window(WebWindow& w);    // as the close button does
 void destroy_window(WebWindow& w);  // at once
 void set_maximized(WebWindow& w, bool maximized);
 // Moves the window with the pointer from the last primary-button press on

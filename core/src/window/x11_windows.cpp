@@ -40,8 +40,8 @@ bool has_property(WindowDisplay& d, WindowId w, Atom property) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const int rc = XGetWindowProperty(d.x, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
-                                      &after, &data);
+    const int rc =
+        XGetWindowProperty(d.x, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
     if (data != nullptr) XFree(data);
     return rc == Success && type != None;
 }
