@@ -12,8 +12,8 @@ using namespace tarvex;
 
 namespace {
 
-AppHandle inline_shell() {
-    auto app = std::make_shared<ShellApp>();
+shell::AppHandle inline_shell() {
+    auto app = std::make_shared<shell::ShellApp>();
     app->spawn = [](std::function<void()> task) { task(); };
     app->emit = [](const std::string&, const std::string& payload) {
         benchmark::DoNotOptimize(payload.data());
@@ -23,7 +23,7 @@ AppHandle inline_shell() {
 }
 
 void BM_RefusedJob(benchmark::State& st) {
-    AppHandle app = inline_shell();
+    shell::AppHandle app = inline_shell();
     Launcher launcher;
     launcher.paths.root = std::filesystem::temp_directory_path() / "tarvex-bench-unused";
     auto state = std::make_shared<AppState>(std::move(launcher));
@@ -31,7 +31,7 @@ void BM_RefusedJob(benchmark::State& st) {
     app->manage(state);
     std::size_t answered = 0;
     for (auto _ : st) {
-        CallRecord call;
+        shell::CallRecord call;
         call.name = "play";
         call.app = app;
         call.reject = [&](std::string json) { answered += json.size(); };
@@ -44,7 +44,7 @@ void BM_RefusedJob(benchmark::State& st) {
 BENCHMARK(BM_RefusedJob);
 
 void BM_ProgressEvent(benchmark::State& st) {
-    AppHandle app = inline_shell();
+    shell::AppHandle app = inline_shell();
     const ProgressFn emit = make_progress_emitter(app);
     const Progress p{"patch", "Data/art.mul \"Güncelleniyor\" çğışöü", 123456789, 987654321};
     for (auto _ : st) emit(p);

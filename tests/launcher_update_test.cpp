@@ -35,7 +35,7 @@ struct Rig {
     ReleaseServer server = ReleaseServer::start();
     TempFolder dir;
     std::filesystem::path exe = dir.path / "tarvex-launcher";
-    AppHandle app = std::make_shared<ShellApp>();
+    shell::AppHandle app = std::make_shared<shell::ShellApp>();
     std::string target = updater::running_target();
     const std::string new_program = std::string(30, 'N');
 
@@ -138,7 +138,7 @@ TEST(LauncherUpdateCheck, AnswersThePageCall) {
     Rig rig;
     std::vector<std::string> resolved, rejected;
     auto call_with = [&] {
-        CallRecord call;
+        shell::CallRecord call;
         call.name = "launcher_update_check";
         call.app = rig.app;
         call.resolve = [&](std::string json) { resolved.push_back(std::move(json)); };
@@ -269,7 +269,7 @@ TEST(LauncherUpdateApply, FailingEventsChangeNothing) {
 }
 
 TEST(LauncherUpdateApply, WithoutTheComponentNothingHappens) {
-    auto app = std::make_shared<ShellApp>();
+    auto app = std::make_shared<shell::ShellApp>();
     auto check = launcher_update_check(app);
     ASSERT_FALSE(check);
     EXPECT_EQ(check.error().message, "the self-update component is not configured");
@@ -280,7 +280,7 @@ TEST(LauncherUpdateApply, WithoutTheComponentNothingHappens) {
 TEST(LauncherUpdateConfig, TheShippedSettingsGiveAnUpdater) {
     auto context = build_app_context(ui_assets());
     ASSERT_TRUE(context) << context.error().message;
-    auto app = std::make_shared<ShellApp>();
+    auto app = std::make_shared<shell::ShellApp>();
     const auto component = updater::self_update_shell_component();
     ASSERT_TRUE(component.init);
     ASSERT_TRUE(component.init(app, *context));

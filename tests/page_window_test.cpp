@@ -89,7 +89,7 @@ struct PageWindow : ::testing::Test {
         ASSERT_TRUE(ctx) << ctx.error().chain();
         auto builder = shell::default_shell_builder();
         shell::add_component(builder, shell::folder_dialog_component());
-        builder.setup = [](const AppHandle& app) { return setup_app(app); };
+        builder.setup = [](const shell::AppHandle& app) { return setup_app(app); };
         builder.invoke = dispatch_command;
         auto running = shell::start_shell(std::move(builder), std::move(*ctx));
         ASSERT_TRUE(running) << running.error().chain();

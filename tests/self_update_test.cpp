@@ -689,7 +689,7 @@ TEST(InstallTest, RestartStartsTheProgramAndEndsThisOne) {
         log.push_back("start " + exe.string());
         return {};
     };
-    ShellApp app;
+    shell::ShellApp app;
     app.exit = [&](int code) { log.push_back("exit " + std::to_string(code)); };
     ASSERT_TRUE(updater::restart_app(u, app));
     EXPECT_EQ(log, (std::vector<std::string>{"start /opt/tarvex/tarvex-launcher", "exit 0"}));

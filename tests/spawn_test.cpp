@@ -98,7 +98,7 @@ TEST(Spawn, EveryChildStartsWithTheSignalDefaults) {
              updater::Updater u;
              u.executable = script;
              bool exited = false;
-             ShellApp app;
+             shell::ShellApp app;
              app.exit = [&](int) { exited = true; };
              auto ok = updater::restart_app(u, app);
              EXPECT_TRUE(exited);

@@ -98,7 +98,7 @@ struct StoredFile {
 struct ShellFixture : ::testing::Test {
     std::vector<StoredFile> files;  // the assets' bytes live here
     shell::RunningShell shell;
-    std::vector<CallRecord> kept;  // calls the fake hook answers later
+    std::vector<shell::CallRecord> kept;  // calls the fake hook answers later
 
     void SetUp() override {
         if (!tarvex::testing::have_web_display()) GTEST_SKIP() << "Xvfb is not available";
@@ -128,8 +128,8 @@ struct ShellFixture : ::testing::Test {
     // A command hook that knows "echo" (answers at once with its name and
     // arguments), "later" (answers from a task thread) and "fails".
     std::atomic<int> calls_taken{0};
-    CommandHook fake_hook() {
-        return [this](CallRecord call) {
+    shell::CommandHook fake_hook() {
+        return [this](shell::CallRecord call) {
             ++calls_taken;
             if (call.name == "echo") {
                 call.resolve(json{{"name", call.name}, {"args", call.args}}.dump());

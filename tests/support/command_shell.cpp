@@ -61,7 +61,7 @@ std::shared_ptr<PendingCall> CommandShell::call(const std::string& name, nlohman
         if (!pending->answer) pending->answer = CallAnswer{ok, std::move(json), next_seq()};
         pending->cv.notify_all();
     };
-    CallRecord record;
+    shell::CallRecord record;
     record.name = name;
     record.args = std::move(args);
     record.app = app;

@@ -46,7 +46,7 @@ struct ShellEvent {
 };
 
 struct CommandShell {
-    AppHandle app = std::make_shared<ShellApp>();
+    shell::AppHandle app = std::make_shared<shell::ShellApp>();
     std::atomic<bool> emit_fails{false};  // emit reports failure (the event is still recorded)
 
     CommandShell();

@@ -10,7 +10,7 @@ std::string error_json(const Error& e) {
     return out;
 }
 
-void answer(CallRecord& call, const Result<std::string>& result) {
+void answer(shell::CallRecord& call, const Result<std::string>& result) {
     if (result) {
         if (call.resolve) call.resolve(*result);
     } else if (call.reject) {

@@ -12,6 +12,6 @@ namespace tarvex {
 std::string error_json(const Error& e);
 
 // Resolves with `result` or rejects with its error; each call answered once.
-void answer(CallRecord& call, const Result<std::string>& result);
+void answer(shell::CallRecord& call, const Result<std::string>& result);
 
 }  // namespace tarvex

@@ -38,6 +38,6 @@ struct AppState {
 };
 
 // The state that setup_app registered with `app`, or null before set-up.
-std::shared_ptr<AppState> app_state_of(const AppHandle& app);
+std::shared_ptr<AppState> app_state_of(const shell::AppHandle& app);
 
 }  // namespace tarvex

@@ -8,13 +8,13 @@ namespace tarvex {
 
 namespace {
 
-Error arg_error(const CallRecord& call, std::string_view key, std::string_view why) {
+Error arg_error(const shell::CallRecord& call, std::string_view key, std::string_view why) {
     return Error(fmt::format("invalid args `{}` for command `{}`: {}", key, call.name, why));
 }
 
 }  // namespace
 
-Result<std::string> text_arg(const CallRecord& call, std::string_view key) {
+Result<std::string> text_arg(const shell::CallRecord& call, std::string_view key) {
     const auto& args = call.args;
     const auto it = args.is_object() ? args.find(key) : args.end();
     if (!args.is_object() || it == args.end())
@@ -24,12 +24,12 @@ Result<std::string> text_arg(const CallRecord& call, std::string_view key) {
     return it->get<std::string>();
 }
 
-Result<AppHandle> app_arg(const CallRecord& call) {
+Result<shell::AppHandle> app_arg(const shell::CallRecord& call) {
     if (!call.app) return fail(arg_error(call, "app", "no application handle"));
     return call.app;
 }
 
-Result<std::shared_ptr<AppState>> state_arg(const CallRecord& call) {
+Result<std::shared_ptr<AppState>> state_arg(const shell::CallRecord& call) {
     auto state = app_state_of(call.app);
     if (!state)
         return fail(

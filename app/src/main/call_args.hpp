@@ -14,10 +14,10 @@ namespace tarvex {
 struct AppState;
 
 // A JSON string under `key` of the call's argument object.
-Result<std::string> text_arg(const CallRecord& call, std::string_view key);
+Result<std::string> text_arg(const shell::CallRecord& call, std::string_view key);
 // The application handle (key "app").
-Result<AppHandle> app_arg(const CallRecord& call);
+Result<shell::AppHandle> app_arg(const shell::CallRecord& call);
 // The managed AppState (key "state").
-Result<std::shared_ptr<AppState>> state_arg(const CallRecord& call);
+Result<std::shared_ptr<AppState>> state_arg(const shell::CallRecord& call);
 
 }  // namespace tarvex

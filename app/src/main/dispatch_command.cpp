@@ -21,15 +21,15 @@ namespace {
 
 // Each handler takes its arguments in order (page keys, then app, then
 // state); the first that fails is the answer and the body does not run.
-using Handler = void (*)(CallRecord&);
+using Handler = void (*)(shell::CallRecord&);
 
-void with_state(CallRecord& call, Result<std::string> (*body)(AppState&)) {
+void with_state(shell::CallRecord& call, Result<std::string> (*body)(AppState&)) {
     auto state = state_arg(call);
     if (!state) return answer(call, std::unexpected(state.error()));
     answer(call, body(**state));
 }
 
-void with_text_and_state(CallRecord& call, std::string_view key,
+void with_text_and_state(shell::CallRecord& call, std::string_view key,
                          Result<std::string> (*body)(AppState&, const std::string&)) {
     auto text = text_arg(call, key);
     if (!text) return answer(call, std::unexpected(text.error()));
@@ -38,7 +38,7 @@ void with_text_and_state(CallRecord& call, std::string_view key,
     answer(call, body(**state, *text));
 }
 
-void job(CallRecord& call, Result<std::string> (*body)(AppState&, const AppHandle&)) {
+void job(shell::CallRecord& call, Result<std::string> (*body)(AppState&, const shell::AppHandle&)) {
     auto app = app_arg(call);
     if (!app) return answer(call, std::unexpected(app.error()));
     auto state = state_arg(call);
@@ -46,7 +46,7 @@ void job(CallRecord& call, Result<std::string> (*body)(AppState&, const AppHandl
     answer(call, body(**state, *app));
 }
 
-void site(CallRecord& call, std::string (*body)(const std::string&, const std::string&)) {
+void site(shell::CallRecord& call, std::string (*body)(const std::string&, const std::string&)) {
     auto site = text_arg(call, "site");
     if (!site) return answer(call, std::unexpected(site.error()));
     auto dil = text_arg(call, "dil");
@@ -63,30 +63,34 @@ struct Command {
 // Counted by the compiler: a row left out is a command the page cannot call,
 // never a row with no handler.
 constexpr Command COMMANDS[] = {
-    {"status", false, [](CallRecord& c) { with_state(c, status_command); }},
-    {"set_uo_dir", false, [](CallRecord& c) { with_text_and_state(c, "path", set_uo_dir_command); }},
-    {"set_account", false, [](CallRecord& c) { with_text_and_state(c, "name", set_account_command); }},
-    {"set_dil", false, [](CallRecord& c) { with_text_and_state(c, "dil", set_dil_command); }},
-    {"preflight", false, [](CallRecord& c) { with_state(c, preflight_command); }},
-    {"update", false, [](CallRecord& c) { job(c, update_command); }},
-    {"play", false, [](CallRecord& c) { job(c, play_command); }},
-    {"repair", false, [](CallRecord& c) { job(c, repair_command); }},
-    {"open_profile", false, [](CallRecord& c) { with_state(c, open_profile_command); }},
+    {"status", false, [](shell::CallRecord& c) { with_state(c, status_command); }},
+    {"set_uo_dir", false, [](shell::CallRecord& c) { with_text_and_state(c, "path", set_uo_dir_command); }},
+    {"set_account", false, [](shell::CallRecord& c) { with_text_and_state(c, "name", set_account_command); }},
+    {"set_dil", false, [](shell::CallRecord& c) { with_text_and_state(c, "dil", set_dil_command); }},
+    {"preflight", false, [](shell::CallRecord& c) { with_state(c, preflight_command); }},
+    {"update", false, [](shell::CallRecord& c) { job(c, update_command); }},
+    {"play", false, [](shell::CallRecord& c) { job(c, play_command); }},
+    {"repair", false, [](shell::CallRecord& c) { job(c, repair_command); }},
+    {"open_profile", false, [](shell::CallRecord& c) { with_state(c, open_profile_command); }},
     {"disari_ac", true,
-     [](CallRecord& c) {
+     [](shell::CallRecord& c) {
          auto url = text_arg(c, "url");
          if (!url) return answer(c, std::unexpected(url.error()));
          answer(c, disari_ac_command(*url));
      }},
-    {"duyurular", false, [](CallRecord& c) { site(c, duyurular_command); }},
-    {"sunucu_durumu", false, [](CallRecord& c) { site(c, sunucu_durumu_command); }},
-    {"phone_start", false, [](CallRecord& c) { with_state(c, phone_start_command); }},
+    {"duyurular", false, [](shell::CallRecord& c) { site(c, duyurular_command); }},
+    {"sunucu_durumu", false, [](shell::CallRecord& c) { site(c, sunucu_durumu_command); }},
+    {"phone_start", false, [](shell::CallRecord& c) { with_state(c, phone_start_command); }},
     {"phone_status", true,
-     [](CallRecord& c) { with_state(c, [](AppState& s) -> Result<std::string> { return phone_status_command(s); }); }},
+     [](shell::CallRecord& c) {
+         with_state(c, [](AppState& s) -> Result<std::string> { return phone_status_command(s); });
+     }},
     {"phone_stop", true,
-     [](CallRecord& c) { with_state(c, [](AppState& s) -> Result<std::string> { return phone_stop_command(s); }); }},
-    {"launcher_update_check", false, [](CallRecord& c) { launcher_update_check_command(std::move(c)); }},
-    {"launcher_update_apply", false, [](CallRecord& c) { launcher_update_apply_command(std::move(c)); }},
+     [](shell::CallRecord& c) {
+         with_state(c, [](AppState& s) -> Result<std::string> { return phone_stop_command(s); });
+     }},
+    {"launcher_update_check", false, [](shell::CallRecord& c) { launcher_update_check_command(std::move(c)); }},
+    {"launcher_update_apply", false, [](shell::CallRecord& c) { launcher_update_apply_command(std::move(c)); }},
 };
 
 constexpr bool every_row_complete() {
@@ -101,7 +105,7 @@ static_assert(every_row_complete(), "every command has a name of its own and a h
 
 }  // namespace
 
-bool dispatch_command(CallRecord call) {
+bool dispatch_command(shell::CallRecord call) {
     const Command* command = nullptr;
     for (const Command& c : COMMANDS)
         if (c.name == call.name) command = &c;  // whole name, case-sensitive
@@ -114,8 +118,8 @@ bool dispatch_command(CallRecord call) {
         return true;
     }
     // Nobody waits for the task; the page's call stays pending until it answers.
-    auto pending = std::make_shared<CallRecord>(std::move(call));
-    const AppHandle app = pending->app;
+    auto pending = std::make_shared<shell::CallRecord>(std::move(call));
+    const shell::AppHandle app = pending->app;
     app->spawn([run = command->run, pending] { run(*pending); });
     return true;
 }

@@ -30,7 +30,7 @@ State job_state(const State& on_disk, const State& last_seen, State in_memory) {
 
 }  // namespace
 
-Result<std::string> run_job(AppState& state, const AppHandle& app,
+Result<std::string> run_job(AppState& state, const shell::AppHandle& app,
                             const std::function<Result<std::string>(Launcher&, const ProgressFn&)>& body) {
     BusyGuard guard = TRY(BusyGuard::claim(state.busy));
     std::optional<Result<std::string>> result;
@@ -55,21 +55,21 @@ Result<std::string> run_job(AppState& state, const AppHandle& app,
     return std::move(*result);
 }
 
-Result<std::string> update_command(AppState& state, const AppHandle& app) {
+Result<std::string> update_command(AppState& state, const shell::AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
         TRY(run_update(launcher, progress));
         return std::string("null");
     });
 }
 
-Result<std::string> play_command(AppState& state, const AppHandle& app) {
+Result<std::string> play_command(AppState& state, const shell::AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
         TRY(play(launcher, progress));
         return std::string("null");
     });
 }
 
-Result<std::string> repair_command(AppState& state, const AppHandle& app) {
+Result<std::string> repair_command(AppState& state, const shell::AppHandle& app) {
     return run_job(state, app, [](Launcher& launcher, const ProgressFn& progress) -> Result<std::string> {
         return std::to_string(TRY(repair(launcher, progress)));
     });

@@ -15,11 +15,11 @@ namespace tarvex {
 
 // Claim, lock, build the emitter, run `body`, release the lock, clear the
 // flag; a refused claim touches nothing and sends no event.
-Result<std::string> run_job(AppState& state, const AppHandle& app,
+Result<std::string> run_job(AppState& state, const shell::AppHandle& app,
                             const std::function<Result<std::string>(Launcher&, const ProgressFn&)>& body);
 
-Result<std::string> update_command(AppState& state, const AppHandle& app);
-Result<std::string> play_command(AppState& state, const AppHandle& app);
-Result<std::string> repair_command(AppState& state, const AppHandle& app);
+Result<std::string> update_command(AppState& state, const shell::AppHandle& app);
+Result<std::string> play_command(AppState& state, const shell::AppHandle& app);
+Result<std::string> repair_command(AppState& state, const shell::AppHandle& app);
 
 }  // namespace tarvex

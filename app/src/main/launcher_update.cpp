@@ -12,7 +12,7 @@ namespace tarvex {
 
 namespace {
 
-Result<updater::Updater> obtain(const AppHandle& app) {
+Result<updater::Updater> obtain(const shell::AppHandle& app) {
     if (!app) return fail("the self-update component is not available");
     const auto component = app->managed<updater::SelfUpdateComponent>();
     if (!component) return fail("the self-update component is not configured");
@@ -20,7 +20,7 @@ Result<updater::Updater> obtain(const AppHandle& app) {
 }
 
 // A refused or failed event changes nothing of the download.
-void emit(const AppHandle& app, const char* name, const std::string& payload) {
+void emit(const shell::AppHandle& app, const char* name, const std::string& payload) {
     if (app && app->emit) app->emit(name, payload);
 }
 
@@ -49,7 +49,7 @@ std::string update_info_json(const UpdateInfo& info) {
     return std::move(w).take();
 }
 
-Result<std::string> launcher_update_check(const AppHandle& app) {
+Result<std::string> launcher_update_check(const shell::AppHandle& app) {
     auto updater = TRY(obtain(app));
     auto offer = TRY(updater::check_for_update(updater));
     // A feed without this platform is no update, not a fault, for the check.
@@ -57,7 +57,7 @@ Result<std::string> launcher_update_check(const AppHandle& app) {
     return update_info_json({offer.release->version.to_string(), offer.release->notes});
 }
 
-std::optional<Result<std::string>> launcher_update_apply(const AppHandle& app) {
+std::optional<Result<std::string>> launcher_update_apply(const shell::AppHandle& app) {
     auto updater = TRY(obtain(app));
     // What the feed says now decides, never an earlier check.
     auto checked = TRY(updater::check_for_update(updater));
@@ -66,8 +66,8 @@ std::optional<Result<std::string>> launcher_update_apply(const AppHandle& app) {
     const updater::Release release = std::move(*checked.release);
 
     std::uint64_t received = 0;
-    const AppHandle piece_app = app;
-    const AppHandle finish_app = app;
+    const shell::AppHandle piece_app = app;
+    const shell::AppHandle finish_app = app;
     auto on_piece = [&received, piece_app](std::size_t n, std::optional<std::uint64_t> length) {
         received += n;
         emit(piece_app, LAUNCHER_UPDATE_PROGRESS, progress_payload(received, length));

@@ -24,11 +24,11 @@ std::string update_info_json(const UpdateInfo& info);
 
 // The UpdateInfo JSON of a newer release, "null" when none is offered (a feed
 // without an entry for this platform included), or the error.
-Result<std::string> launcher_update_check(const AppHandle& app);
+Result<std::string> launcher_update_check(const shell::AppHandle& app);
 
 // "null" when no newer release is offered, or the error; none when the
 // release was installed and the application is restarting, so that no answer
 // is due.
-std::optional<Result<std::string>> launcher_update_apply(const AppHandle& app);
+std::optional<Result<std::string>> launcher_update_apply(const shell::AppHandle& app);
 
 }  // namespace tarvex

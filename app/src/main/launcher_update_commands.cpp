@@ -6,13 +6,13 @@
 
 namespace tarvex {
 
-void launcher_update_check_command(CallRecord call) {
+void launcher_update_check_command(shell::CallRecord call) {
     auto app = app_arg(call);
     if (!app) return answer(call, std::unexpected(app.error()));
     answer(call, launcher_update_check(*app));
 }
 
-void launcher_update_apply_command(CallRecord call) {
+void launcher_update_apply_command(shell::CallRecord call) {
     auto app = app_arg(call);
     if (!app) return answer(call, std::unexpected(app.error()));
     // No answer on the road of a successful install: the process is ending.

@@ -7,7 +7,7 @@
 
 namespace tarvex {
 
-void launcher_update_check_command(CallRecord call);
-void launcher_update_apply_command(CallRecord call);
+void launcher_update_check_command(shell::CallRecord call);
+void launcher_update_apply_command(shell::CallRecord call);
 
 }  // namespace tarvex

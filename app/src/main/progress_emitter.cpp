@@ -19,7 +19,7 @@ std::string progress_json(const Progress& p) {
     return std::move(w).take();
 }
 
-ProgressFn make_progress_emitter(const AppHandle& app) {
+ProgressFn make_progress_emitter(const shell::AppHandle& app) {
     return [app](Progress p) {
         if (!app || !app->emit) return;
         try {

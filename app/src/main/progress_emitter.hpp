@@ -15,6 +15,6 @@ std::string progress_json(const Progress& p);
 
 // Keeps its own reference to `app`; an event the shell cannot deliver is
 // dropped without a word, so the engine never learns of it.
-ProgressFn make_progress_emitter(const AppHandle& app);
+ProgressFn make_progress_emitter(const shell::AppHandle& app);
 
 }  // namespace tarvex

@@ -3,12 +3,12 @@
 
 namespace tarvex {
 
-Status setup_app(AppHandle app) {
+Status setup_app(shell::AppHandle app) {
     auto launcher = TRY(Launcher::load());
     app->manage(std::make_shared<AppState>(std::move(launcher)));
     return {};
 }
 
-std::shared_ptr<AppState> app_state_of(const AppHandle& app) { return app ? app->managed<AppState>() : nullptr; }
+std::shared_ptr<AppState> app_state_of(const shell::AppHandle& app) { return app ? app->managed<AppState>() : nullptr; }
 
 }  // namespace tarvex

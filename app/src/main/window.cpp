@@ -51,7 +51,7 @@ void run_window(const std::vector<std::string>&) {
     auto builder = shell::default_shell_builder();
     shell::add_component(builder, shell::folder_dialog_component());
     shell::add_component(builder, updater::self_update_shell_component());
-    builder.setup = [](const AppHandle& app) { return setup_app(app); };
+    builder.setup = [](const shell::AppHandle& app) { return setup_app(app); };
     builder.invoke = dispatch_command;
 
     ContextJob job{ui_assets(), std::nullopt};

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tarvex {
+namespace tarvex::shell {
 
 struct ShellApp {
     // Sends `payload` (JSON text) as event `name` to every listener of every
@@ -61,4 +61,4 @@ struct CallRecord {
 // false makes the shell reject it with "Command {} not found".
 using CommandHook = std::function<bool(CallRecord call)>;
 
-}  // namespace tarvex
+}  // namespace tarvex::shell

@@ -22,7 +22,7 @@ Result<SelfUpdateComponent> self_update_from_config(const shell::AppConfig& conf
 shell::ShellComponent self_update_shell_component() {
     shell::ShellComponent c;
     c.name = "updater";
-    c.init = [](const AppHandle& app, const shell::AppContext& context) -> Status {
+    c.init = [](const shell::AppHandle& app, const shell::AppContext& context) -> Status {
         auto component = TRY(self_update_from_config(context.config));
         app->manage(std::make_shared<SelfUpdateComponent>(std::move(component)));
         return {};

@@ -50,7 +50,7 @@ Status install_release(const Updater& updater, const Release&, StagedRelease&& s
     return {};
 }
 
-Status restart_app(const Updater& updater, ShellApp& app) {
+Status restart_app(const Updater& updater, shell::ShellApp& app) {
     TRY(updater.relaunch ? updater.relaunch(updater.executable) : spawn_again(updater.executable));
     if (app.exit) app.exit(0);
     return {};

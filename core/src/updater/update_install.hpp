@@ -21,6 +21,6 @@ Status install_release(const Updater& updater, const Release& release, StagedRel
 // Starts the installed program and ends this one through the shell with exit
 // code 0. A program that cannot be started is reported and this one runs on;
 // the new version is in place for the next start.
-Status restart_app(const Updater& updater, ShellApp& app);
+Status restart_app(const Updater& updater, shell::ShellApp& app);
 
 }  // namespace tarvex::updater
