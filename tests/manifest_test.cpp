@@ -29,26 +29,15 @@ struct Doc {
     }
 };
 
-Doc with_shard(std::string s) {
+Doc with(std::string Doc::*field, std::string s) {
     Doc d;
-    d.shard = std::move(s);
+    d.*field = std::move(s);
     return d;
 }
-Doc with_patch(std::string s) {
-    Doc d;
-    d.patch = std::move(s);
-    return d;
-}
-Doc with_schema(std::string s) {
-    Doc d;
-    d.schema = std::move(s);
-    return d;
-}
-Doc with_tail(std::string s) {
-    Doc d;
-    d.tail = std::move(s);
-    return d;
-}
+Doc with_shard(std::string s) { return with(&Doc::shard, std::move(s)); }
+Doc with_patch(std::string s) { return with(&Doc::patch, std::move(s)); }
+Doc with_schema(std::string s) { return with(&Doc::schema, std::move(s)); }
+Doc with_tail(std::string s) { return with(&Doc::tail, std::move(s)); }
 
 // The message without its position; checks that the position is there.
 std::string fault(const Result<Manifest>& r) {

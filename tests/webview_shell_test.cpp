@@ -538,15 +538,18 @@ TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
     EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dlg))), "UO klasörünü seç");
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), chosen.c_str());
-    // The chooser moves there once it has looked the folder up.
-    ASSERT_TRUE(pump_until(
-        [&] {
-            char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
-            const bool there = now && chosen == now;
-            g_free(now);
-            return there;
-        },
-        10000));
+    // The chooser moves to a folder once it has looked the folder up.
+    const auto shows = [&](const std::filesystem::path& folder) {
+        return pump_until(
+            [&] {
+                char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
+                const bool there = now && folder == now;
+                g_free(now);
+                return there;
+            },
+            10000);
+    };
+    ASSERT_TRUE(shows(chosen));
     gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
     EXPECT_EQ(eval("window.picked"), json(chosen.string()).dump());
@@ -561,14 +564,7 @@ TEST_F(ShellFixture, FolderDialogAnswersTheChosenFolderOrNull) {
         ".then(r => window.picked = r, e => window.picked = 'ERR ' + e); return 1; })()");
     ASSERT_TRUE(pump_until([&] { return (dlg = open_chooser()) != nullptr; }, 10000));
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), odd.c_str());
-    ASSERT_TRUE(pump_until(
-        [&] {
-            char* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dlg));
-            const bool there = now && odd == now;
-            g_free(now);
-            return there;
-        },
-        10000));
+    ASSERT_TRUE(shows(odd));
     gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(pump_until([&] { return eval("window.picked") != "\"pending\""; }));
     EXPECT_EQ(eval("typeof window.picked"), "\"string\"");
