@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/hex.hpp"
+#include "platform/system_error.hpp"
 #include "sync/base_copy.hpp"
 #include "sync/blocking_task.hpp"
 #include "support/progress_recorder.hpp"
@@ -231,7 +232,7 @@ TEST(BaseCopy, AFolderWhereAFileBelongsIsNeverRemoved) {
     ProgressRecorder rec;
     auto stats = copy_base_files(uo.path, client, Manifest{}, rec.fn());
     ASSERT_FALSE(stats.has_value());
-    EXPECT_EQ(stats.error().message, std::error_code(EISDIR, std::system_category()).message());
+    EXPECT_EQ(stats.error().message, platform::errno_text(EISDIR));
     EXPECT_TRUE(fs::is_directory(client / "anim.mul"));
     EXPECT_EQ(rec.reports, (std::vector<Progress>{{"base", "anim.mul", 0, 2}}));  // no report after the failure
 }

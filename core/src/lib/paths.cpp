@@ -6,6 +6,7 @@
 
 #include "platform/env.hpp"
 #include "platform/path_text.hpp"
+#include "platform/system_error.hpp"
 
 namespace tarvex {
 
@@ -53,7 +54,8 @@ Status Paths::ensure_dirs() const {
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
-        if (ec) return fail(fmt::format("{} oluşturulamadı: {}", platform::path_text(dir), ec.message()));
+        if (ec)
+            return fail(fmt::format("{} oluşturulamadı: {}", platform::path_text(dir), platform::error_code_text(ec)));
     }
     return {};
 }

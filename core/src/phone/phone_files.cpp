@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "platform/env.hpp"
 #include "platform/path_text.hpp"
+#include "platform/system_error.hpp"
 
 namespace tarvex {
 namespace fs = std::filesystem;
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 Error io_error(const fs::path& p, const std::error_code& ec) {
-    return Error(fmt::format("IO error for operation on {}: {}", platform::path_text(p), ec.message()));
+    return Error(
+        fmt::format("IO error for operation on {}: {}", platform::path_text(p), platform::error_code_text(ec)));
 }
 
 bool ascii_iequals(std::string_view a, std::string_view b) {

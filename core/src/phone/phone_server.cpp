@@ -9,6 +9,7 @@
 #include "phone/phone_request.hpp"
 #include "phone/phone_token.hpp"
 #include "phone/qr_svg.hpp"
+#include "platform/system_error.hpp"
 
 namespace tarvex {
 
@@ -93,7 +94,7 @@ Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, p
     try {
         std::thread([owned, shared] { serve_phone(std::move(*owned), shared); }).detach();
     } catch (const std::system_error& e) {
-        return fail(e.code().message());  // the listener closes with `owned`
+        return fail(platform::from_error_code(e.code()));  // the listener closes with `owned`
     }
     server.shared = std::move(shared);
     server.total = list.total;

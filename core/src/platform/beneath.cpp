@@ -114,7 +114,7 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
         std::error_code ec;
         fs::create_directories(folder, ec);
         // A link at the name is reported below, by name.
-        if (ec && ec != std::errc::file_exists) return fail(ec.message());
+        if (ec && ec != std::errc::file_exists) return fail(from_error_code(ec));
     }
     const fs::path name = folder.filename().empty() ? folder.parent_path() : folder;
     UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

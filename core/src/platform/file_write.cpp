@@ -75,7 +75,7 @@ Status replace_file_via(const fs::path& target, const fs::path& tmp, std::string
     if (target.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
-        if (ec) return fail(ec.message());
+        if (ec) return fail(from_error_code(ec));
     }
     // Another launcher on the same profile saves through the same temporary
     // name: the folder's lock keeps the two saves from removing or renaming

@@ -19,7 +19,7 @@ Result<Placement> link_or_copy(const std::filesystem::path& source, const std::f
     // meanwhile (a link into someone else's file) is written through.
     ec.clear();
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(from_error_code(ec));
     return Placement::copy;
 }
 

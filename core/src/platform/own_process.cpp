@@ -4,6 +4,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/system_error.hpp"
+
 namespace tarvex::platform {
 
 std::vector<std::string> own_arguments() {
@@ -23,7 +25,7 @@ std::vector<std::string> own_arguments() {
 Result<std::filesystem::path> own_executable() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(from_error_code(ec));
     return exe;
 }
 

@@ -12,4 +12,8 @@ Error from_errno(int err) { return Error(errno_text(err)); }
 
 Error last_error() { return from_errno(errno); }
 
+std::string error_code_text(const std::error_code& ec) { return ec.message(); }
+
+Error from_error_code(const std::error_code& ec) { return Error(error_code_text(ec)); }
+
 }  // namespace tarvex::platform

@@ -3,6 +3,7 @@
 // number, and nothing else. Every failed call of the program is worded
 // through here, so the text has one source.
 #include <string>
+#include <system_error>
 
 #include "base/error.hpp"
 
@@ -16,5 +17,10 @@ Error from_errno(int err);
 
 // The same for errno as it stands at the call.
 Error last_error();
+
+// The text of an error the standard library reports as a std::error_code
+// (file system and thread calls), and an error that carries it only.
+std::string error_code_text(const std::error_code& ec);
+Error from_error_code(const std::error_code& ec);
 
 }  // namespace tarvex::platform
