@@ -1,27 +1,29 @@
 #include "platform/mapped_file.hpp"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
 
+#include "platform/file_read.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tarvex::platform {
 
 namespace {
 
+// From offset 0, as the mapping would be, and on to the end should the file
+// have grown since its size was taken.
 bool read_all(int fd, std::size_t size_hint, std::vector<unsigned char>& out) {
     out.resize(size_hint);
     std::size_t have = 0;
     for (;;) {
         if (have == out.size()) out.resize(out.size() + 65536);
-        const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
-        if (got < 0) return false;
-        if (got == 0) break;
-        have += static_cast<std::size_t>(got);
+        const auto got = read_at(fd, out.data() + have, out.size() - have, have);
+        if (!got) return false;
+        have += *got;
+        if (have < out.size()) break;
     }
     out.resize(have);
     return true;
@@ -53,10 +55,9 @@ void MappedFile::release() {
 }
 
 MappedFile MappedFile::open(const std::filesystem::path& path) {
-    // Without blocking: a FIFO at the name must not hold the open for ever
-    // (open_fd then refuses it as no regular file).
-    const UniqueFd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    return open_fd(f.get());
+    const auto f = open_for_reading(path);
+    if (!f) return {};
+    return open_fd(f->get());
 }
 
 MappedFile MappedFile::open_fd(int fd) {
