@@ -228,6 +228,11 @@ TEST(PhoneServer, RangeHeaderTable) {
         {"ten", "Range: bytes=5-\r\nRange: bogus\r\n", head_200(10) + TEN},
         {"ten", "Range: bogus\r\nRange: bytes=5-\r\n", head_206(5, 10) + "56789"},
         {"ten", "X-Range: bytes=5-\r\nNo colon line\r\n", head_200(10) + TEN},
+        // Unicode white space (no-break space, ideographic space) is trimmed too.
+        {"ten",
+         "Range:\xC2\xA0"
+         "bytes=5-\xE3\x80\x80\r\n",
+         head_206(5, 10) + "56789"},
         // Every value that is not "bytes=" J "-" is ignored.
         {"ten", "Range: bytes=18446744073709551616-\r\n", head_200(10) + TEN},
         {"ten", "Range: bytes=2-5\r\n", head_200(10) + TEN},
@@ -243,6 +248,14 @@ TEST(PhoneServer, RangeHeaderTable) {
         {"empty", "Range: bytes=5-\r\n", head_200(0)},
     };
     for (const auto& c : cases) EXPECT_EQ(s.get("f/" + c.file, c.headers), c.reply) << c.headers;
+}
+
+TEST(PhoneServer, UnicodeWhiteSpaceSeparatesTheRequestLine) {
+    Served s;
+    s.start();
+    EXPECT_EQ(talk(s.port, "GET\xC2\xA0/" + s.token + "/f/ten\xE3\x80\x80HTTP/1.1\r\n\r\n"), head_200(10) + TEN);
+    // A byte that is not UTF-8 closes the connection unanswered.
+    EXPECT_EQ(talk(s.port, "GET\xA0/" + s.token + "/f/ten HTTP/1.1\r\n\r\n"), "");
 }
 
 TEST(PhoneServer, RequestHeadIsCutAtTheLimit) {

@@ -59,4 +59,22 @@ std::string_view trim_white_space(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_at_white_space(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0, start = std::string_view::npos;
+    while (i < s.size()) {
+        const auto n = space_at(s, i);
+        if (n != 0 && start != std::string_view::npos) {
+            out.push_back(s.substr(start, i - start));
+            start = std::string_view::npos;
+        } else if (n == 0 && start == std::string_view::npos) {
+            start = i;
+        }
+        // A byte at a time through text: no continuation byte starts a space.
+        i += n != 0 ? n : 1;
+    }
+    if (start != std::string_view::npos) out.push_back(s.substr(start));
+    return out;
+}
+
 }  // namespace tarvex

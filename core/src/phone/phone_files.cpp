@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/ascii_case.hpp"
 #include "base/utf8.hpp"
 #include "platform/env.hpp"
 #include "platform/path_text.hpp"
@@ -19,17 +20,6 @@ namespace {
 Error io_error(const fs::path& p, const std::error_code& ec) {
     return Error(
         fmt::format("IO error for operation on {}: {}", platform::path_text(p), platform::error_code_text(ec)));
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // Programs and shortcuts are no use on a phone.

@@ -11,6 +11,7 @@
 #include "base/ascii_case.hpp"
 #include "base/hex.hpp"
 #include "base/utf8.hpp"
+#include "base/white_space.hpp"
 #include "platform/env.hpp"
 #include "platform/file_info.hpp"
 #include "platform/file_read.hpp"
@@ -51,58 +52,6 @@ struct HeadReader {
         }
     }
 };
-
-// Unicode White_Space; the text is valid UTF-8.
-bool is_space_cp(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::size_t seq_len(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
-
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t len) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (len == 1) return c;
-    char32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return cp;
-}
-
-// Splits at runs of white space.
-std::vector<std::string_view> words(std::string_view s) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0, start = std::string_view::npos;
-    while (i < s.size()) {
-        const std::size_t len = seq_len(static_cast<unsigned char>(s[i]));
-        const bool space = is_space_cp(decode_at(s, i, len));
-        if (space && start != std::string_view::npos) {
-            out.push_back(s.substr(start, i - start));
-            start = std::string_view::npos;
-        } else if (!space && start == std::string_view::npos) {
-            start = i;
-        }
-        i += len;
-    }
-    if (start != std::string_view::npos) out.push_back(s.substr(start));
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size()) {
-        const std::size_t len = seq_len(static_cast<unsigned char>(s[b]));
-        if (!is_space_cp(decode_at(s, b, len))) break;
-        b += len;
-    }
-    std::size_t e = s.size();
-    while (e > b) {
-        std::size_t start = e - 1;
-        while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        if (!is_space_cp(decode_at(s, start, e - start))) break;
-        e = start;
-    }
-    return s.substr(b, e - b);
-}
 
 // The token is a secret from the network: compared in time that does not
 // depend on where the first wrong byte is.
@@ -221,6 +170,8 @@ void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> sh
     const Reply out{conn, {nullptr, shared->send_stall_limit}, {&shared->stopped, shared->send_stall_limit}};
     HeadReader reader(conn, reading);
 
+    // Lines go on only as valid UTF-8, so the split and trims below see no
+    // byte that base's white-space reading would take as plain text.
     std::string request_line;
     if (!reader.read_line(request_line) || !is_valid_utf8(request_line)) return;
 
@@ -232,11 +183,11 @@ void handle_phone_request(platform::Socket conn, std::shared_ptr<PhoneShared> sh
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;
         const std::string_view view(line);
-        if (!ascii_iequals(trim(view.substr(0, colon)), "range")) continue;
-        range = phone_range_start(trim(view.substr(colon + 1)));
+        if (!ascii_iequals(trim_white_space(view.substr(0, colon)), "range")) continue;
+        range = phone_range_start(trim_white_space(view.substr(colon + 1)));
     }
 
-    const auto w = words(request_line);
+    const auto w = split_at_white_space(request_line);
     if (w.size() < 2 || w[0] != "GET") return send_404(out);
     const std::string prefix = "/" + shared->token + "/";
     const std::string_view target = w[1];
