@@ -12,9 +12,11 @@
 
 #include "phone/phone_server.hpp"
 #include "phone/qr_svg.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using namespace tarvex;
+using namespace tarvex::testing;
 
 namespace {
 
@@ -37,8 +39,8 @@ std::size_t download(int port, const std::string& request) {
 }
 
 void BM_PhoneDownload(benchmark::State& state) {
-    std::string tmpl = (fs::temp_directory_path() / "tarvex-phone-bench-XXXXXX").string();
-    const fs::path dir = ::mkdtemp(tmpl.data());
+    const TempFolder tmp("tarvex-phone-bench");
+    const fs::path& dir = tmp.path;
     const auto size = static_cast<std::uintmax_t>(state.range(0)) << 20;
     {
         std::ofstream out(dir / "data.mul", std::ios::binary);
@@ -57,7 +59,6 @@ void BM_PhoneDownload(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(download(port, request));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
     server->stop();
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_PhoneDownload)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,39 +17,31 @@
 #include "chunk/fastcdc.hpp"
 #include "base/hex.hpp"
 #include "sync/rebuild_file.hpp"
+#include "support/pseudo_random.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using namespace tarvex;
+using namespace tarvex::testing;
 
 namespace {
 
 constexpr std::size_t SIZE = 256u << 20;
 
 struct Fixture {
-    fs::path dir;
+    TempFolder tmp{"tarvex-bench"};
+    fs::path dir = tmp.path;
     PatchFile file;
 
     Fixture() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-bench-XXXXXX").string();
-        dir = mkdtemp(tmpl.data());
-        std::vector<unsigned char> data(SIZE);
-        std::uint64_t x = 777;
-        for (auto& b : data) {
-            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-            b = static_cast<unsigned char>(x >> 56);
-        }
-        std::ofstream(dir / "big.mul", std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        const std::vector<unsigned char> data = random_bytes(SIZE, 777);
+        write_file(dir / "big.mul", data);
         file = PatchFile{"big.mul", SIZE, sha256_hex(data), {}};
         for (std::size_t off = 0; off < data.size();) {
             const std::size_t len = fastcdc_cut(std::span(data).subspan(off));
             file.chunks.push_back({sha256_hex(std::span(data).subspan(off, len)), len, len});
             off += len;
         }
-    }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 

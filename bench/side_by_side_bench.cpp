@@ -57,10 +57,13 @@
 #include "sync/update_plan.hpp"
 #include "sync/repair.hpp"
 #include "sync/update_run.hpp"
+#include "support/pseudo_random.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace tarvex;
+using namespace tarvex::testing;
 
 namespace {
 
@@ -81,26 +84,6 @@ double timed(const std::string& cmd) {
     const auto t0 = Clock::now();
     run(cmd);
     return since(t0);
-}
-
-void write_file(const fs::path& p, std::span<const unsigned char> data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-void write_file(const fs::path& p, const std::string& s) {
-    write_file(p, std::span(reinterpret_cast<const unsigned char*>(s.data()), s.size()));
-}
-
-// Compressible like game data: random bytes from a small alphabet.
-std::vector<unsigned char> game_data(std::size_t n, std::uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    std::vector<unsigned char> out(n);
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t v = rng();
-        for (std::size_t k = 0; k < 8 && i + k < n; ++k, v >>= 8) out[i + k] = static_cast<unsigned char>(v & 0x3F);
-    }
-    return out;
 }
 
 std::uint64_t status_bytes(const char* key) {
@@ -130,7 +113,8 @@ struct Published {
 };
 
 struct World {
-    fs::path dir, uo, root, nginx_dir;
+    TempFolder tmp{"tarvex-side"};
+    fs::path dir = tmp.path, uo = dir / "uo", root = dir / "root", nginx_dir;
     std::string base_url;
     pid_t nginx = -1;
     std::set<std::string> stored;  // chunk paths already on the server
@@ -143,11 +127,7 @@ struct World {
     std::uint64_t largest_fresh = 0;
 
     World() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-side-XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
-        uo = dir / "uo";
-        root = dir / "root";
-        for (auto name : REQUIRED_UO_FILES) write_file(uo / name, game_data(64 * 1024, 7));
+        for (auto name : REQUIRED_UO_FILES) write_file(uo / name, game_data_bytes(64 * 1024, 7));
         make_zip();
         build_releases();
         start_nginx();
@@ -158,8 +138,6 @@ struct World {
             ::kill(nginx, SIGTERM);
             ::waitpid(nginx, nullptr, 0);
         }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     void make_zip() {
@@ -223,13 +201,13 @@ struct World {
 
     void build_releases() {
         for (int f = 0; f < BIG_FILES; ++f)
-            v1.push_back(publish(fmt::format("data{}.mul", f), game_data(BIG_SIZE, 100 + f)));
+            v1.push_back(publish(fmt::format("data{}.mul", f), game_data_bytes(BIG_SIZE, 100 + f)));
         // The next release: three clustered regions of 1,000,000 new bytes in
         // each file, 1.12% of the whole.
         for (int f = 0; f < BIG_FILES; ++f) {
             std::vector<unsigned char> next = v1[f].data;
             for (int r = 0; r < 3; ++r) {
-                const auto fresh = game_data(1000000, 9000 + 10 * f + r);
+                const auto fresh = game_data_bytes(1000000, 9000 + 10 * f + r);
                 const std::size_t at = (BIG_SIZE / 3) * r + 12345 * (f + 1);
                 std::copy(fresh.begin(), fresh.end(), next.begin() + static_cast<long>(at));
             }
@@ -253,8 +231,8 @@ struct World {
         }
         std::mt19937_64 rng(5);
         for (int i = 0; i < SMALL_FILES; ++i)
-            small.push_back(
-                publish(fmt::format("small/{:02}/{:04}.dat", i / 100, i), game_data(2048 + rng() % 6144, 50000 + i)));
+            small.push_back(publish(fmt::format("small/{:02}/{:04}.dat", i / 100, i),
+                                    game_data_bytes(2048 + rng() % 6144, 50000 + i)));
         write_manifest("v1", v1);
         write_manifest("v2", v2);
         write_manifest("small", small);

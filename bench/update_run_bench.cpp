@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -26,10 +25,13 @@
 #include "lib/launcher.hpp"
 #include "lib/uo_check.hpp"
 #include "sync/update_run.hpp"
+#include "support/pseudo_random.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace tarvex;
+using namespace tarvex::testing;
 
 namespace {
 
@@ -39,22 +41,6 @@ constexpr std::size_t UO_FILE_SIZE = 32 * MiB;
 constexpr int PATCH_FILES = 4;  // 4 x 50 MiB = 200 MiB
 constexpr std::size_t PATCH_FILE_SIZE = 50 * MiB;
 
-void write_file(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
-// Compressible like game data: random bytes from a small alphabet.
-std::string game_data(std::size_t n, std::uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    std::string out(n, '\0');
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t v = rng();
-        for (std::size_t k = 0; k < 8 && i + k < n; ++k, v >>= 8) out[i + k] = static_cast<char>(v & 0x3F);
-    }
-    return out;
-}
-
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -62,16 +48,13 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
 struct Fixture {
-    fs::path dir, uo, root;
+    TempFolder tmp{"tarvex-bench"};
+    fs::path dir = tmp.path, uo = dir / "uo", root = dir / "root";
     std::vector<std::string> chunk_paths;
     std::string base_url;
     pid_t server = -1;
 
     Fixture() {
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-bench-XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
-        uo = dir / "uo";
-        root = dir / "root";
         for (auto name : REQUIRED_UO_FILES) write_file(uo / name, game_data(64 * 1024, 7));
         const std::string block = game_data(UO_FILE_SIZE, 1);
         for (int i = 0; i < UO_FILES; ++i) {
@@ -88,8 +71,6 @@ struct Fixture {
             ::kill(server, SIGTERM);
             ::waitpid(server, nullptr, 0);
         }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     void publish() {

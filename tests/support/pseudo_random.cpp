@@ -1,6 +1,24 @@
 #include "support/pseudo_random.hpp"
 
+#include <random>
+
 namespace tarvex::testing {
+
+namespace {
+
+template <class Bytes>
+Bytes small_alphabet(std::size_t n, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    Bytes out(n, 0);
+    for (std::size_t i = 0; i < n; i += 8) {
+        std::uint64_t v = rng();
+        for (std::size_t k = 0; k < 8 && i + k < n; ++k, v >>= 8)
+            out[i + k] = static_cast<typename Bytes::value_type>(v & 0x3F);
+    }
+    return out;
+}
+
+}  // namespace
 
 std::string pseudo_random(std::size_t n, std::uint64_t seed) {
     std::string out(n, '\0');
@@ -28,6 +46,12 @@ std::string splitmix_bytes(std::size_t n, std::uint64_t seed) {
         c = static_cast<char>(z ^ (z >> 31));
     }
     return out;
+}
+
+std::string game_data(std::size_t n, std::uint64_t seed) { return small_alphabet<std::string>(n, seed); }
+
+std::vector<unsigned char> game_data_bytes(std::size_t n, std::uint64_t seed) {
+    return small_alphabet<std::vector<unsigned char>>(n, seed);
 }
 
 }  // namespace tarvex::testing
