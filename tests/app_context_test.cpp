@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/version.hpp"
 #include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "shell/allow_list.hpp"
@@ -37,10 +38,8 @@ TEST(AppContext, DescribesTheOneFixedSizeFramelessWindow) {
     const auto ctx = context();
     const auto& c = ctx.config;
     EXPECT_EQ(c.product_name, "Tarvex Launcher");
-    EXPECT_EQ(c.version_text, "0.3.16");
-    EXPECT_EQ(c.version.major, 0u);
-    EXPECT_EQ(c.version.minor, 3u);
-    EXPECT_EQ(c.version.patch, 16u);
+    EXPECT_EQ(c.version_text, TARVEX_VERSION);
+    EXPECT_EQ(c.version.to_string(), TARVEX_VERSION);
     EXPECT_TRUE(c.identifier.ends_with(".launcher"));
     ASSERT_EQ(c.windows.size(), 1u);
     const auto& w = c.windows[0];

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/version.hpp"
 #include "config/build_app_context.hpp"
 #include "config/ui_assets.hpp"
 #include "main/launcher_update.hpp"
@@ -57,7 +58,7 @@ struct Rig {
         c.config.endpoints = {server.feed_url()};
         c.config.pubkey = signer.public_key();
         c.config.allow_plain_http = true;
-        c.version = "0.3.16";
+        c.version = "0.3.10";
         c.executable = exe;
         c.relaunch = [this](const std::filesystem::path& p) -> Status {
             restarts.push_back(p.string());
@@ -103,7 +104,7 @@ TEST(LauncherUpdateCheck, Replies) {
         {"newer release", [](Rig& r) { r.offer("0.3.17", "s"); }, R"({"version":"0.3.17","notes":"Yeni sürüm"})"},
         {"canonical version with notes null", [](Rig& r) { r.offer("1.0.0-rc.1+b2", "s", {}, nullptr); },
          R"({"version":"1.0.0-rc.1+b2","notes":null})"},
-        {"same version", [](Rig& r) { r.offer("0.3.16", "s"); }, "null"},
+        {"same version", [](Rig& r) { r.offer("0.3.10", "s"); }, "null"},
         {"older version", [](Rig& r) { r.offer("0.3.9", "s"); }, "null"},
         {"no content", [](Rig& r) { r.server.feed_text("", 204); }, "null"},
         {"no entry for this platform",
@@ -186,7 +187,7 @@ TEST(LauncherUpdateApply, InstallsTheVerifiedReleaseAndRestarts) {
 
 TEST(LauncherUpdateApply, NothingNewerOrNoPlatform) {
     Rig rig;
-    rig.offer("0.3.16", rig.good_signature());
+    rig.offer("0.3.10", rig.good_signature());
     auto reply = launcher_update_apply(rig.app);
     ASSERT_TRUE(reply && *reply);
     EXPECT_EQ(**reply, "null");
@@ -291,7 +292,7 @@ TEST(LauncherUpdateConfig, TheShippedSettingsGiveAnUpdater) {
 
     auto updater = updater::obtain_updater(*registered);
     ASSERT_TRUE(updater) << updater.error().message;
-    EXPECT_EQ(updater->current.to_string(), "0.3.16");
+    EXPECT_EQ(updater->current.to_string(), TARVEX_VERSION);
     EXPECT_EQ(updater->install_mode, updater::InstallMode::passive);
     ASSERT_EQ(updater->endpoints.size(), 1u);
     EXPECT_TRUE(updater->endpoints[0].starts_with("https://"));

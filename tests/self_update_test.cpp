@@ -41,7 +41,7 @@ TEST(SemVerTest, ParsesAndPrintsCanonically) {
         const char* canonical;
     };
     const Case cases[] = {
-        {"0.3.16", true, "0.3.16"},
+        {"0.3.10", true, "0.3.10"},
         {"1.2.3-rc.1+build.5", true, "1.2.3-rc.1+build.5"},
         {"1.0.0-alpha-1", true, "1.0.0-alpha-1"},
         {"10.20.30+x", true, "10.20.30+x"},
@@ -67,16 +67,16 @@ TEST(SemVerTest, ParsesAndPrintsCanonically) {
 
 TEST(SemVerTest, PrecedenceFollowsSemanticVersioning) {
     // Each is lower than the next.
-    const char* ordered[] = {"0.3.15",      "0.3.16-alpha",  "0.3.16-alpha.1", "0.3.16-alpha.beta",
-                             "0.3.16-beta", "0.3.16-beta.2", "0.3.16-beta.11", "0.3.16-rc.1",
-                             "0.3.16",      "0.3.17",        "0.4.0",          "1.0.0"};
+    const char* ordered[] = {"0.3.9",       "0.3.10-alpha",  "0.3.10-alpha.1", "0.3.10-alpha.beta",
+                             "0.3.10-beta", "0.3.10-beta.2", "0.3.10-beta.11", "0.3.10-rc.1",
+                             "0.3.10",      "0.3.17",        "0.4.0",          "1.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
         auto a = *SemVer::parse(ordered[i]);
         auto b = *SemVer::parse(ordered[i + 1]);
         EXPECT_TRUE(newer_than(b, a)) << ordered[i + 1] << " > " << ordered[i];
         EXPECT_FALSE(newer_than(a, b)) << ordered[i] << " > " << ordered[i + 1];
     }
-    EXPECT_FALSE(newer_than(*SemVer::parse("0.3.16+other"), *SemVer::parse("0.3.16")));
+    EXPECT_FALSE(newer_than(*SemVer::parse("0.3.10+other"), *SemVer::parse("0.3.10")));
 }
 
 // ---- minisign ----
@@ -191,7 +191,7 @@ updater::SelfUpdateComponent component_for(const std::string& feed, const TestSi
     c.config.endpoints = {feed};
     c.config.pubkey = signer.public_key();
     c.config.allow_plain_http = true;
-    c.version = "0.3.16";
+    c.version = "0.3.10";
     c.executable = exe;
     return c;
 }
@@ -256,9 +256,9 @@ TEST(UpdateCheckTest, FeedOutcomes) {
     const auto newer = feed_with("0.3.17", {{target, entry("https://dl.example/a", "sig")}}).dump();
     const Case cases[] = {
         {"newer release", newer, 200, std::nullopt, "0.3.17", ""},
-        {"same version", feed_with("0.3.16", {{target, entry("u", "s")}}).dump(), 200, std::nullopt, "", ""},
+        {"same version", feed_with("0.3.10", {{target, entry("u", "s")}}).dump(), 200, std::nullopt, "", ""},
         {"older version", feed_with("0.2.99", {{target, entry("u", "s")}}).dump(), 200, std::nullopt, "", ""},
-        {"pre-release of the running version", feed_with("0.3.16-rc.1", {{target, entry("u", "s")}}).dump(), 200,
+        {"pre-release of the running version", feed_with("0.3.10-rc.1", {{target, entry("u", "s")}}).dump(), 200,
          std::nullopt, "", ""},
         {"no content", "", 204, std::nullopt, "", ""},
         {"missing feed", "not here", 404, std::nullopt, "", updater::FEED_FETCH_FAILED},
@@ -279,7 +279,7 @@ TEST(UpdateCheckTest, FeedOutcomes) {
              "\"]` were found in the response `platforms` object",
          true},
         {"installer kind falls back to the plain key", newer, 200, "nsis", "0.3.17", ""},
-        {"missing platform but nothing newer", feed_with("0.3.16", {{"windows-x86_64", entry("u", "s")}}).dump(), 200,
+        {"missing platform but nothing newer", feed_with("0.3.10", {{"windows-x86_64", entry("u", "s")}}).dump(), 200,
          std::nullopt, "", ""},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "base/version.hpp"
 #include "site/site_client.hpp"
 #include "support/fixture_process.hpp"
 
@@ -154,7 +155,7 @@ TEST_F(SiteClientTest, RequestAddressAndHeaders) {
         auto items = news(site(c.prefix), &err, c.dil);
         ASSERT_EQ(items.size(), 1u) << err;
         EXPECT_EQ(items[0].date, c.target);
-        EXPECT_EQ(items[0].title, "tarvex-launcher/0.3.16");
+        EXPECT_EQ(items[0].title, "tarvex-launcher/" TARVEX_VERSION);
         EXPECT_EQ(items[0].summary, "*/*");
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.hpp"
 #include "lib/launcher.hpp"
 #include "support/update_server.hpp"
 #include "sync/sync_client.hpp"
@@ -87,7 +88,7 @@ TEST_F(SyncClientTest, SendsTheFixedRequestShape) {
     std::vector<std::string> names;
     for (const auto& h : r.headers) names.push_back(h.first);
     EXPECT_EQ(names, (std::vector<std::string>{"Host", "User-Agent", "Accept"}));
-    EXPECT_EQ(r.header("User-Agent"), "TarvexLauncher/0.3.16");
+    EXPECT_EQ(r.header("User-Agent"), "TarvexLauncher/" TARVEX_VERSION);
     EXPECT_EQ(r.header("Accept"), "*/*");
 
     // The next request of the same client reuses the connection.

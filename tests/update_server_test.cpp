@@ -13,6 +13,7 @@
 #include "chunk/chunk_path.hpp"
 #include "chunk/fastcdc.hpp"
 #include "base/hex.hpp"
+#include "base/version.hpp"
 #include "support/pseudo_random.hpp"
 #include "support/update_server.hpp"
 #include "sync/sync_client.hpp"
@@ -106,7 +107,7 @@ TEST(UpdateServerFixture, ScriptsFaultsAndLogsRequests) {
     EXPECT_EQ(log.requests[1].status, 302);
     EXPECT_EQ(log.requests[2].status, 200);
     EXPECT_EQ(log.requests[2].version, "HTTP/1.1");
-    EXPECT_EQ(log.requests[2].header("user-agent"), "TarvexLauncher/0.3.16");
+    EXPECT_EQ(log.requests[2].header("user-agent"), "TarvexLauncher/" TARVEX_VERSION);
     EXPECT_EQ(log.max_in_flight, 1);
     server.clear_log();
     EXPECT_TRUE(server.log().requests.empty());

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/version.hpp"
 #include "config/build_app_context.hpp"
 #include "config/app_config_data.hpp"
 #include "window/web_window.hpp"
@@ -224,7 +225,7 @@ TEST_F(ShellFixture, UnknownCommandsAndRefusedShellOperationsAreRejectedWithThei
     EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_decorated')"), "false");
     EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|is_resizable')"), "false");
     EXPECT_EQ(eval("window.tarvexShell.core.invoke('window|title')"), "\"Tarvex Launcher\"");
-    EXPECT_EQ(eval("window.tarvexShell.core.invoke('app|version')"), "\"0.3.16\"");
+    EXPECT_EQ(eval("window.tarvexShell.core.invoke('app|version')"), "\"" TARVEX_VERSION "\"");
     // The page's own shape of the global object.
     EXPECT_EQ(eval("Object.keys(window.tarvexShell).sort().join(',')"), "\"core,dialog,updater,window\"");
 }

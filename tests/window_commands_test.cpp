@@ -8,6 +8,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "base/version.hpp"
 #include "lib/config.hpp"
 #include "lib/launcher.hpp"
 #include "lib/uo_check.hpp"
@@ -158,7 +159,8 @@ TEST_F(WindowCommands, StatusOfAFreshProfile) {
     EXPECT_EQ(a.json, R"({"uo_dir":null,"uo_ok":false,"uo_summary":"Ultima Online Classic Client klasörü seçilmedi",)"
                       R"("account":null,"base_url":"http://127.0.0.1:9","channel":"live","profile_dir":")" +
                           root +
-                          R"(","installed":"","cuo_version":"","first_run":true,"app_version":"0.3.16","dil":"tr"})");
+                          R"(","installed":"","cuo_version":"","first_run":true,"app_version":")" TARVEX_VERSION
+                          R"(","dil":"tr"})");
 }
 
 TEST_F(WindowCommands, StatusInspectsTheFolderAfreshAndPassesSettingsAsStored) {

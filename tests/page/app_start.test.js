@@ -33,7 +33,7 @@ test('refresh writes the status reply into the page', async (ctx) => {
       reply: { ...STATUS },
       want: {
         hesapAd: 'kahraman', hesapGiris: 'kahraman', uoDir: 'C:/UO', uoSummary: 'Klasör uygun', uoClass: '',
-        appVersion: 'Launcher 0.3.16', surumMini: 'v0.3.16',
+        appVersion: `Launcher ${STATUS.app_version}`, surumMini: `v${STATUS.app_version}`,
         installInfo: /^Kurulu sürüm: \d+ Eyl 2026 \d\d:\d\d · istemci 1\.0\.0\nC:\/Users\/o\/AppData\/Local\/Tarvex$/,
       },
     },
@@ -42,7 +42,7 @@ test('refresh writes the status reply into the page', async (ctx) => {
       reply: { ...STATUS, account: null, installed: '', cuo_version: '', uo_ok: false, uo_summary: 'Bu klasörde eksik dosyalar var: (klasör yok)' },
       want: {
         hesapAd: '—', hesapGiris: '', uoDir: 'C:/UO', uoSummary: 'Bu klasörde eksik dosyalar var: (klasör yok)', uoClass: 'kotu',
-        appVersion: 'Launcher 0.3.16', surumMini: 'v0.3.16',
+        appVersion: `Launcher ${STATUS.app_version}`, surumMini: `v${STATUS.app_version}`,
         installInfo: /^Henüz kurulum yapılmadı · C:\/Users\/o\/AppData\/Local\/Tarvex$/,
       },
     },
@@ -51,7 +51,7 @@ test('refresh writes the status reply into the page', async (ctx) => {
       reply: { ...STATUS, dil: 'en', account: '', installed: '' },
       want: {
         hesapAd: '—', hesapGiris: '', uoDir: 'C:/UO', uoSummary: 'Klasör uygun', uoClass: '',
-        appVersion: 'Launcher 0.3.16', surumMini: 'v0.3.16', installInfo: /^Not installed yet · C:/,
+        appVersion: `Launcher ${STATUS.app_version}`, surumMini: `v${STATUS.app_version}`, installInfo: /^Not installed yet · C:/,
       },
     },
   ];
@@ -476,7 +476,7 @@ test('a language switch redraws the texts built from the status reply', async ()
   t.click(t.page.document.querySelector('#settings button[data-dil="en"]'));
   await t.settle();
   assert.match(t.$('installInfo').textContent, /^Installed: Sep 10, 2026 \d\d:\d\d · client 1\.0\.0\nC:\/Users/);
-  assert.equal(t.$('appVersion').textContent, 'Launcher 0.3.16');
+  assert.equal(t.$('appVersion').textContent, `Launcher ${STATUS.app_version}`);
   assert.equal(t.shell.count('status'), 1, 'from the stored reply, without asking again');
   t.click(t.page.document.querySelector('#settings button[data-dil="tr"]'));
   await t.settle();

@@ -262,7 +262,7 @@ test('after a language switch every drawn text of the sheet is in the new langua
   await page.click('.yanbtn[data-bolum="oyun"]');
   await page.waitForFunction(() => document.documentElement.lang === 'en');
   assert.match(await page.textContent('#installInfo'), /^Installed: Sep 10, 2026 \d\d:\d\d · client 1\.0\.0\n/);
-  assert.equal(await page.textContent('#appVersion'), 'Launcher 0.3.16');
+  assert.equal(await page.textContent('#appVersion'), `Launcher ${STATUS.app_version}`);
   // The installation line keeps its two lines inside the sheet.
   assert.ok(inside(await box(page, '#installInfo'), await box(page, '.sheet-body')));
   await bitir(page, 'ayarlar-en');

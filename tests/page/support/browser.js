@@ -8,6 +8,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
 const { UI_DIR } = require('./page');
+const { APP_VERSION } = require('./version');
 
 const CHROMIUM = process.env.TARVEX_CHROMIUM || '/usr/bin/chromium';
 const APP_JSON = path.resolve(UI_DIR, '..', 'app', 'config', 'app.json');
@@ -75,7 +76,7 @@ function standIn(yanitlar) {
 const STATUS = {
   uo_dir: 'C:/UO', uo_ok: true, uo_summary: 'Klasör uygun', account: 'kahraman', base_url: 'https://guncelleme.example',
   channel: 'live', profile_dir: 'C:/Users/o/AppData/Local/Tarvex', installed: '2026-09-10T18:12:26Z',
-  cuo_version: '1.0.0', first_run: false, app_version: '0.3.16', dil: 'tr',
+  cuo_version: '1.0.0', first_run: false, app_version: APP_VERSION, dil: 'tr',
 };
 const SHARD = {
   client_version: '7.0.102.3', discord: 'https://discord.gg/tarvex', encryption: 0, host: 'oyun.tarvex.example',

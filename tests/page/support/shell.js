@@ -2,6 +2,7 @@
 // A stand-in for the shell's global object and a hand-driven clock, for the
 // behaviour tests of ui/app.js.
 const { loadPage } = require('./page');
+const { APP_VERSION } = require('./version');
 
 function deferred() {
   let resolve;
@@ -137,7 +138,7 @@ const STATUS = {
   installed: '2026-09-10T18:12:26Z',
   cuo_version: '1.0.0',
   first_run: false,
-  app_version: '0.3.16',
+  app_version: APP_VERSION,
   dil: 'tr',
 };
 
