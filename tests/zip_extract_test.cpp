@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "support/zip_builder.hpp"
+#include "platform/beneath.hpp"
+#include "platform/file_read.hpp"
 #include "sync/zip_extract.hpp"
 #include "support/temp_folder.hpp"
 
@@ -22,6 +24,13 @@ std::set<std::string> tree(const fs::path& root) {
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
         out.insert(it->path().lexically_relative(root).string());
     return out;
+}
+
+// The destination and the archive opened as the install opens them, then unpacked.
+Status extract(const fs::path& archive, const fs::path& dest) {
+    const platform::BeneathRoot root = TRY(platform::open_root(dest, platform::MissingDirs::create));
+    const platform::UniqueFd opened = TRY(platform::open_for_reading(archive));
+    return extract_zip(opened.get(), root);
 }
 
 constexpr std::uint32_t kFile = S_IFREG;
@@ -74,7 +83,7 @@ TEST(ExtractZip, WritesNothingOutsideTheDestination) {
                            {"ok/inside.txt", "fine"},
                            {"ok/../also.txt", "fine too"},
                        });
-    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    ASSERT_TRUE(extract(archive, dest).has_value());
 
     EXPECT_TRUE(fs::is_empty(tmp.path / "elsewhere"));
     EXPECT_EQ(tree(outside),
@@ -115,7 +124,7 @@ TEST(ExtractZip, AnExistingLinkFailsTheInstallByName) {
             fs::create_symlink(elsewhere / "target.txt", dest / c.link);
         const fs::path archive = tmp.path / "cuo.zip";
         write_zip(archive, {{"first.txt", "first"}, {c.entry, "through"}, {"ClassicUO.exe", "MZ"}});
-        auto got = extract_zip(archive, dest);
+        auto got = extract(archive, dest);
         ASSERT_FALSE(got.has_value());
         EXPECT_EQ(got.error().message, (dest / c.link).string() + c.message_end);
         EXPECT_EQ(tree(elsewhere), std::set<std::string>{"target.txt"});
@@ -131,7 +140,7 @@ TEST(ExtractZip, AnExistingLinkFailsTheInstallByName) {
     fs::create_hard_link(tmp.path / "player.mul", dest / "data.bin");
     const fs::path archive = tmp.path / "cuo.zip";
     write_zip(archive, {{"data.bin", "new"}});
-    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    ASSERT_TRUE(extract(archive, dest).has_value());
     EXPECT_EQ(read_text(dest / "data.bin"), "new");
     EXPECT_EQ(read_text(tmp.path / "player.mul"), "player's");
 }
@@ -143,7 +152,7 @@ TEST(ExtractZip, ADestinationThatIsALinkIsRefused) {
     fs::create_directory_symlink(tmp.path / "elsewhere", tmp.path / "ClassicUO");
     const fs::path archive = tmp.path / "cuo.zip";
     write_zip(archive, {{"ClassicUO.exe", "MZ"}});
-    auto got = extract_zip(archive, tmp.path / "ClassicUO");
+    auto got = extract(archive, tmp.path / "ClassicUO");
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().message, (tmp.path / "ClassicUO").string() + " bir bağlantı, gerçek bir klasör olmalı");
     EXPECT_TRUE(fs::is_empty(tmp.path / "elsewhere"));
@@ -159,7 +168,7 @@ TEST(ExtractZip, SkipsANameWithANulCharacter) {
         bytes[at + 1] = '\0';
     { std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes; }
     const fs::path dest = tmp.path / "out";
-    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    ASSERT_TRUE(extract(archive, dest).has_value());
     EXPECT_EQ(tree(dest), std::set<std::string>{"ok.txt"});
 }
 
@@ -180,7 +189,7 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
                            {"shared.dll", "shared", kFile | 0777},
                            {"old.dll", "new"},
                        });
-    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    ASSERT_TRUE(extract(archive, dest).has_value());
     EXPECT_TRUE(fs::is_directory(dest / "empty" / "deep"));
     EXPECT_EQ(read_text(dest / "settings.json"), "{\"keep\":1}");
     EXPECT_EQ(read_text(dest / "old.dll"), "new");
@@ -190,16 +199,16 @@ TEST(ExtractZip, FoldersModesAndOverwrite) {
     EXPECT_EQ(perms("data.bin") & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(perms("shared.dll") & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
     // A second install over the first rewrites even files the archive made read-only.
-    ASSERT_TRUE(extract_zip(archive, dest).has_value());
+    ASSERT_TRUE(extract(archive, dest).has_value());
     EXPECT_EQ(read_text(dest / "data.bin"), "data");
 }
 
 TEST(ExtractZip, DamagedArchivesFail) {
     TempFolder tmp;
     const fs::path dest = tmp.path / "out";
-    EXPECT_FALSE(extract_zip(tmp.path / "missing.zip", dest).has_value());
+    EXPECT_FALSE(extract(tmp.path / "missing.zip", dest).has_value());
     { std::ofstream(tmp.path / "junk.zip") << "this is not a zip archive at all"; }
-    auto junk = extract_zip(tmp.path / "junk.zip", dest);
+    auto junk = extract(tmp.path / "junk.zip", dest);
     ASSERT_FALSE(junk.has_value());
     EXPECT_FALSE(junk.error().message.empty());
 
@@ -213,6 +222,6 @@ TEST(ExtractZip, DamagedArchivesFail) {
     ASSERT_NE(at, std::string::npos) << "expected stored content";
     bytes[at + 100] = 'b';
     { std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes; }
-    EXPECT_FALSE(extract_zip(archive, dest).has_value());
+    EXPECT_FALSE(extract(archive, dest).has_value());
     EXPECT_FALSE(fs::exists(dest / "bin" / "ClassicUO.exe"));
 }

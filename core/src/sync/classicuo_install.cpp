@@ -98,7 +98,7 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
         const std::string shown = platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME);
         const platform::UniqueFd archive =
             TRY(platform::open_regular_at(dir_fd, CLIENT_DOWNLOAD_NAME, platform::LastLink::refuse, shown));
-        TRY(extract_zip_at(archive.get(), dir));
+        TRY(extract_zip(archive.get(), dir));
     }
     platform::remove_at(dir_fd, CLIENT_DOWNLOAD_NAME);
     launcher.state.cuo_version = manifest.classicuo.version;

@@ -184,18 +184,10 @@ Status write_entry(zip_file_t* entry, int dir, const std::string& leaf, const st
     return platform::close_written(std::move(out));
 }
 
-// `given` is the destination's open handle, or null: then `dest` is opened
-// (and made) once the archive has been read.
-Status extract_from(int archive_fd, const std::filesystem::path& dest, const platform::BeneathRoot* given) {
-    const ZipArchive za = TRY(open_zip(archive_fd));
+}  // namespace
 
-    // Every entry is placed through folders opened beneath the destination
-    // without following a link; a link on the way, or where a file belongs,
-    // fails the install by name: skipping the entry would leave a release
-    // that is recorded as installed but lacks files.
-    platform::BeneathRoot opened_root;
-    if (!given) opened_root = TRY(platform::open_root(dest, platform::MissingDirs::create));
-    const platform::BeneathRoot* root = given ? given : &opened_root;
+Status extract_zip(int archive_fd, const platform::BeneathRoot& dest) {
+    const ZipArchive za = TRY(open_zip(archive_fd));
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     const std::vector<bool> nul_names = names_with_nul(archive_fd, count);
@@ -216,7 +208,11 @@ Status extract_from(int archive_fd, const std::filesystem::path& dest, const pla
         const bool is_dir = name.back() == '/' || name.back() == '\\';
         std::filesystem::path dirs;
         for (auto it = parts->begin(); it != (is_dir ? parts->end() : parts->end() - 1); ++it) dirs /= *it;
-        const platform::UniqueFd dir = TRY(platform::open_dir_beneath(*root, dirs, platform::MissingDirs::create));
+        // Every entry is placed through folders opened beneath the destination
+        // without following a link; a link on the way, or where a file belongs,
+        // fails the install by name: skipping the entry would leave a release
+        // that is recorded as installed but lacks files.
+        const platform::UniqueFd dir = TRY(platform::open_dir_beneath(dest, dirs, platform::MissingDirs::create));
         if (is_dir) continue;
 
         const std::string& leaf = parts->back();
@@ -224,20 +220,9 @@ Status extract_from(int archive_fd, const std::filesystem::path& dest, const pla
         // and no other user may change a program that the launcher starts.
         mode = mode == 0 ? 0644 : ((mode | 0600) & 0755);
         if (to_ascii_lower(leaf) == "classicuo.exe") mode |= 0111;  // the game is started directly
-        TRY(write_entry(entry.get(), dir.get(), leaf, platform::path_text(dest / dirs / leaf), mode, buf));
+        TRY(write_entry(entry.get(), dir.get(), leaf, platform::path_text(dest.path / dirs / leaf), mode, buf));
     }
     return {};
-}
-
-}  // namespace
-
-Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest) {
-    const platform::UniqueFd opened = TRY(platform::open_for_reading(archive));
-    return extract_from(opened.get(), dest, nullptr);
-}
-
-Status extract_zip_at(int archive_fd, const platform::BeneathRoot& dest) {
-    return extract_from(archive_fd, dest.path, &dest);
 }
 
 }  // namespace tarvex

@@ -20,9 +20,7 @@ std::optional<std::vector<std::string>> zip_entry_components(std::string_view na
 // names and symbolic-link entries are skipped. An existing symbolic link on an
 // entry's way or at its name fails the extraction with an error that names it.
 // Every file is written new (never through an existing name), and files of the
-// folder that the archive does not name stay.
-Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest);
-// The same from an archive open for reading into an open destination folder.
-Status extract_zip_at(int archive_fd, const platform::BeneathRoot& dest);
+// folder that the archive does not name stay. `archive_fd` is open for reading.
+Status extract_zip(int archive_fd, const platform::BeneathRoot& dest);
 
 }  // namespace tarvex
