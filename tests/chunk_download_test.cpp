@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sync/chunk_download.hpp"
+#include "sync/rebuild_file.hpp"
 #include "chunk/chunk_path.hpp"
 #include "chunk/chunk_sizes.hpp"
 #include "base/hex.hpp"
@@ -72,8 +73,13 @@ struct ChunkDownloadTest : ::testing::Test {
         return out;
     }
 
+    // The list as the run hands it over: each hash with its length in the
+    // manifest, 0 for a name that the manifest does not hold.
     Status download(std::vector<std::string> list, std::uint64_t total = 1u << 30) {
-        return download_chunks(client, std::move(list), map, counter, reports.fn(), "art.mul", total);
+        PatchFile published;
+        for (const auto& c : chunks) published.chunks.push_back({c.h, c.bytes.size(), c.z});
+        return download_chunks(client, with_lengths(std::move(list), published), map, counter, reports.fn(), "art.mul",
+                               total);
     }
 
     std::string address(const std::string& h) const { return server.base_url() + "/" + chunk_path(h); }
@@ -215,7 +221,7 @@ TEST_F(ChunkDownloadTest, CorruptMessageNamesExpectedThenComputed) {
     for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     // A server that serves the chunk under the upper-case name too.
     server.put(chunk_path(upper), read_text(server.root / chunk_path(chunks[0].h)));
-    auto st = fetch_chunk(client, upper, map, counter, reports.fn(), "x", 10);
+    auto st = download({upper}, 10);
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().message, "parça bozuk indi: " + upper + " (gelen " + chunks[0].h + ")");
     EXPECT_FALSE(st.error().cause);

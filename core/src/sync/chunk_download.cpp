@@ -157,21 +157,4 @@ Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, c
     return batch.run();
 }
 
-Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,
-                       const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
-                       std::uint64_t total) {
-    std::vector<ChunkRef> chunks;
-    chunks.reserve(hashes.size());
-    for (std::string& h : hashes) chunks.push_back({std::move(h), 0, 0});
-    return download_chunks(client, std::move(chunks), map, counter, progress, label, total);
-}
-
-Status fetch_chunk(const SyncClient& client, std::string hash, const ChunkMapHandle& map,
-                   const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
-                   std::uint64_t total) {
-    std::vector<std::string> one;
-    one.push_back(std::move(hash));
-    return download_chunks(client, std::move(one), map, counter, progress, label, total);
-}
-
 }  // namespace tarvex

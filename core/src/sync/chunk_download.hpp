@@ -36,14 +36,5 @@ inline DownloadCounter make_download_counter() { return std::make_shared<std::at
 Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
                        std::uint64_t total);
-// The same with lengths not known.
-Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,
-                       const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
-                       std::uint64_t total);
-
-// One chunk on its own; the same steps as one fetch of download_chunks.
-Status fetch_chunk(const SyncClient& client, std::string hash, const ChunkMapHandle& map,
-                   const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
-                   std::uint64_t total);
 
 }  // namespace tarvex
