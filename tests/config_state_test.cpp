@@ -191,7 +191,7 @@ TEST(ConfigFile, LoadsDefaultsForMissingOrDamagedFiles) {
     EXPECT_EQ(load_config(path), Config{});
     EXPECT_EQ(read_text(path), R"({"uo_dir":5})");  // left as it was
     write_file(path, R"({"account":"a"})");
-    EXPECT_EQ(load_config(path).account, "a");
+    EXPECT_EQ(load_config(path).value().account, "a");
     EXPECT_EQ(load_state(tmp.path / "state.json"), State{});
     fs::create_directory(tmp.path / "dir.json");
     EXPECT_EQ(load_state(tmp.path / "dir.json"), State{});
@@ -244,7 +244,7 @@ TEST(ConfigFile, KeepsRejectedBytesBeside) {
     const auto path = tmp.path / "config.json";
     const std::string bad = "{\"uo_dir\":\"C:\\\\UO\",\"account\":\"ali\",\"base_url\":\"https://yedek\",}";
     write_file(path, bad);
-    auto c = load_config_keeping_bad(path);
+    auto c = load_config(path);
     ASSERT_TRUE(c);
     EXPECT_EQ(*c, Config{});
     EXPECT_EQ(read_text(tmp.path / "config.json.bad"), bad);
@@ -253,16 +253,16 @@ TEST(ConfigFile, KeepsRejectedBytesBeside) {
     // A sound or missing file leaves no copy.
     fs::remove(tmp.path / "config.json.bad");
     write_file(path, R"({"account":"ali"})");
-    ASSERT_TRUE(load_config_keeping_bad(path));
+    ASSERT_TRUE(load_config(path));
     fs::remove(path);
-    EXPECT_EQ(load_config_keeping_bad(path), Config{});
+    EXPECT_EQ(load_config(path), Config{});
     EXPECT_FALSE(fs::exists(tmp.path / "config.json.bad"));
 
     // The copy cannot be made: that is an error, and the file is untouched.
     write_file(path, bad);
     fs::create_directory(tmp.path / "config.json.bad");
     write_file(tmp.path / "config.json.bad" / "x", "x");
-    auto e = load_config_keeping_bad(path);
+    auto e = load_config(path);
     EXPECT_FALSE(e);
     EXPECT_EQ(read_text(path), bad);
 }
@@ -298,7 +298,7 @@ TEST(ConfigFile, NeverWritesThroughALinkAtATemporaryName) {
         st.files = {{"art.mul", std::string(64, 'a')}};
         ASSERT_TRUE(save_state(st, data / "state.json"));
         write_file(data / "config.json", "{,}");
-        ASSERT_TRUE(load_config_keeping_bad(data / "config.json"));
+        ASSERT_TRUE(load_config(data / "config.json"));
 
         EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);
         EXPECT_EQ(read_text(data / "config.json.bad"), "{,}");

@@ -265,7 +265,7 @@ TEST_F(FilesAfterStart, RecordsThatAreFifosReadAsDefaults) {
         (void)tarvex::load_config(data("config.json"));
         (void)tarvex::load_state(data("state.json"));
     })) << "reading the records blocked";
-    EXPECT_FALSE(tarvex::load_config(data("config.json")).uo_dir.has_value());
+    EXPECT_FALSE(tarvex::load_config(data("config.json")).value().uo_dir.has_value());
     EXPECT_TRUE(tarvex::load_state(data("state.json")).files.empty());
     launcher.state.manifest_generated = "kayıt";
     ASSERT_TRUE(launcher.save());

@@ -37,13 +37,7 @@ std::string Config::to_json() const {
     return std::move(w).take();
 }
 
-Config load_config(const std::filesystem::path& path) {
-    const auto bytes = platform::read_whole_file(path);
-    if (!bytes) return {};
-    return Config::from_json(*bytes).value_or(Config{});
-}
-
-Result<Config> load_config_keeping_bad(const std::filesystem::path& path) {
+Result<Config> load_config(const std::filesystem::path& path) {
     const auto bytes = platform::read_whole_file(path);
     if (!bytes) return Config{};
     auto decoded = Config::from_json(*bytes);

@@ -22,12 +22,11 @@ struct Config {
     std::string to_json() const;
 };
 
-// Missing, unreadable or undecodable files read as the default Config.
-Config load_config(const std::filesystem::path& path);
-// Like load_config, but a file that does not decode is first copied beside
-// itself as "<name>.bad", so the rewrite at start-up does not lose what the
-// player had in it. The error is that copy's failure.
-Result<Config> load_config_keeping_bad(const std::filesystem::path& path);
+// Missing, unreadable or undecodable files read as the default Config. A file
+// that does not decode is first copied beside itself as "<name>.bad", so the
+// rewrite at start-up does not lose what the player had in it. The error is
+// that copy's failure.
+Result<Config> load_config(const std::filesystem::path& path);
 Status save_config(const Config& config, const std::filesystem::path& path);
 
 }  // namespace tarvex

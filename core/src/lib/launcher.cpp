@@ -19,7 +19,7 @@ Result<Launcher> Launcher::load() {
     auto paths = TRY(Paths::new_());
     TRY(paths.ensure_dirs());
 
-    auto config = TRY(load_config_keeping_bad(paths.config_path()));
+    auto config = TRY(load_config(paths.config_path()));
     config.shard_host = env_override("TARVEX_SUNUCU");
     config.channel = env_override("TARVEX_KANAL");
     TRY(save_config(config, paths.config_path()));
