@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/beneath.hpp"
 #include "platform/file_write.hpp"
 #include "platform/link_or_copy.hpp"
 #include "base/utf8.hpp"
@@ -104,9 +105,12 @@ TEST(FileWrite, ReplacingAndNewFilesNeverWriteThroughALink) {
     ASSERT_TRUE(platform::replace_file_via(fresh, dir.path / "a" / "b" / "config.json.tmp", ""));
     EXPECT_EQ(read_text(fresh), "");
 
+    const auto folder_fd = platform::open_root(dir.path);
+    ASSERT_TRUE(folder_fd) << folder_fd.error().message;
+    const int at = folder_fd->fd.get();
     const fs::path icon = dir.path / "icon.ico";
     fs::create_symlink(outside, icon);
-    ASSERT_TRUE(platform::write_new_file(icon, "icon"));
+    ASSERT_TRUE(platform::write_new_file_at(at, "icon.ico", platform::path_text(icon), "icon"));
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(icon)));
     EXPECT_EQ(read_text(icon), "icon");
     EXPECT_EQ(read_text(outside), "keep");
@@ -114,7 +118,7 @@ TEST(FileWrite, ReplacingAndNewFilesNeverWriteThroughALink) {
     // A folder at the target's name is left as it is and the error says so.
     const fs::path folder = dir.path / "folder";
     fs::create_directories(folder);
-    const auto refused = platform::write_new_file(folder, "x");
+    const auto refused = platform::write_new_file_at(at, "folder", platform::path_text(folder), "x");
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("bir klasör"), std::string::npos) << refused.error().message;
     EXPECT_TRUE(fs::is_directory(folder));

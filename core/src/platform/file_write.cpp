@@ -109,9 +109,4 @@ Status write_new_file_at(int dir_fd, const std::string& name, const std::string&
     return write_and_close(std::move(created), bytes, /*flush=*/false);
 }
 
-Status write_new_file(const fs::path& path, std::string_view bytes) {
-    UniqueFd created = TRY(create_fresh_file(path));
-    return write_and_close(std::move(created), bytes, /*flush=*/false);
-}
-
 }  // namespace tarvex::platform

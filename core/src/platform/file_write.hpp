@@ -69,11 +69,10 @@ Status replace_file_via(const std::filesystem::path& target, const std::filesyst
 Status replace_file_at(int dir_fd, const std::string& target, const std::string& tmp, const std::string& shown_tmp,
                        std::string_view bytes);
 
-// Writes `bytes` to `path` as a file created new (a link at the name is
-// removed, never written through), with no flush: for side files that are
-// rewritten whenever they are needed.
-Status write_new_file(const std::filesystem::path& path, std::string_view bytes);
-// The same for `name` in the open folder `dir_fd`.
+// Writes `bytes` to `name` in the open folder `dir_fd` as a file created new
+// (a link at the name is removed, never written through), with no flush: for
+// side files that are rewritten whenever they are needed. `shown` names the
+// file in errors.
 Status write_new_file_at(int dir_fd, const std::string& name, const std::string& shown, std::string_view bytes);
 
 }  // namespace tarvex::platform
