@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "chunk/fastcdc.hpp"
 #include "base/hex.hpp"
 #include "sync/rebuild_file.hpp"
+#include "sync/rebuild_pipeline.hpp"
 #include "support/folder_snapshot.hpp"
 #include "support/pseudo_random.hpp"
 #include "support/temp_folder.hpp"
@@ -81,6 +83,43 @@ struct FakeServer {
     }
 };
 
+// The same rebuild as the update run makes it: the source opened, its
+// missing chunks fetched, and the file handed to the run's pipeline, whose
+// threads assemble, flush and put it in place with the run's own steps.
+Status through_pipeline(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {
+    RebuildPipeline pipeline(file.size + 1);
+    auto source = open_rebuild_source(client_dir, file);
+    if (!source) {
+        pipeline.fail_file(0, std::move(source.error()));
+    } else {
+        std::vector<std::string> hashes;
+        for (const ChunkRef& c : chunks_to_fetch(file, *source)) hashes.push_back(c.h);
+        const ChunkMapHandle map = make_chunk_map();
+        if (auto got = fetch(std::move(hashes), map); !got)
+            pipeline.fail_file(0, std::move(got.error()));
+        else
+            pipeline.assemble(0, file, std::move(*source), map, {});
+    }
+    RebuildPipeline::Outcome outcome = pipeline.finish();
+    if (outcome.error) return fail(std::move(*outcome.error));
+    if (outcome.installed == std::vector<std::size_t>{0}) state.files.insert_or_assign(file.path, file.sha256);
+    return {};
+}
+
+// Every case below runs twice: through rebuild_file alone and through the
+// pipeline, so that none is checked only on a path the run does not take.
+struct RebuildPath {
+    const char* name;
+    Status (*rebuild)(const FetchChunks&, const fs::path&, const PatchFile&, State&);
+};
+void PrintTo(const RebuildPath& path, std::ostream* os) { *os << path.name; }
+
+struct RebuildFile : ::testing::TestWithParam<RebuildPath> {
+    Status rebuild(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) const {
+        return GetParam().rebuild(fetch, client_dir, file, state);
+    }
+};
+
 std::vector<std::string> dir_listing(const fs::path& dir) {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir).string());
@@ -90,7 +129,12 @@ std::vector<std::string> dir_listing(const fs::path& dir) {
 
 }  // namespace
 
-TEST(RebuildFile, ChangedFileDownloadsOnlyItsChangedChunks) {
+INSTANTIATE_TEST_SUITE_P(Paths, RebuildFile,
+                         ::testing::Values(RebuildPath{"alone", &tarvex::rebuild_file},
+                                           RebuildPath{"in_the_pipeline", &through_pipeline}),
+                         [](const ::testing::TestParamInfo<RebuildPath>& info) { return info.param.name; });
+
+TEST_P(RebuildFile, ChangedFileDownloadsOnlyItsChangedChunks) {
     TempFolder dir;
     const Bytes a = random_bytes(6 << 20, 1), b = random_bytes(6 << 20, 2), edit = random_bytes(5000, 3);
     const Bytes old = concat({a, b});
@@ -102,7 +146,7 @@ TEST(RebuildFile, ChangedFileDownloadsOnlyItsChangedChunks) {
     const PatchFile f = patch_file("art.mul", fresh);
     State st;
     st.files["art.mul"] = "old";
-    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, f, st));
+    ASSERT_TRUE(rebuild(server.fetch(), dir.path, f, st));
 
     EXPECT_EQ(read_bytes(dir.path / "art.mul"), fresh);
     EXPECT_EQ(st.files.at("art.mul"), f.sha256);
@@ -113,7 +157,7 @@ TEST(RebuildFile, ChangedFileDownloadsOnlyItsChangedChunks) {
     EXPECT_LE(asked.size(), 4u) << "of " << f.chunks.size() << " chunks";
 }
 
-TEST(RebuildFile, FromItsOwnChunksOrFromNothing) {
+TEST_P(RebuildFile, FromItsOwnChunksOrFromNothing) {
     // Correct content without a record: nothing is downloaded (the download
     // step still runs, with an empty list). A missing file in a new folder:
     // every chunk is downloaded, a repeated one only once.
@@ -126,13 +170,13 @@ TEST(RebuildFile, FromItsOwnChunksOrFromNothing) {
     server.publish(content);
     State st;
     const PatchFile own = patch_file("own.mul", content);
-    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, own, st));
+    ASSERT_TRUE(rebuild(server.fetch(), dir.path, own, st));
     EXPECT_EQ(server.requests, (std::vector<std::vector<std::string>>{{}}));
     EXPECT_EQ(read_bytes(dir.path / "own.mul"), content);
     EXPECT_EQ(st.files.at("own.mul"), own.sha256);
 
     const PatchFile fresh = patch_file("sub/dir/new.mul", content);
-    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, fresh, st));
+    ASSERT_TRUE(rebuild(server.fetch(), dir.path, fresh, st));
     ASSERT_EQ(server.requests.size(), 2u);
     std::set<std::string> distinct;
     for (const ChunkRef& c : fresh.chunks) distinct.insert(c.h);
@@ -142,17 +186,17 @@ TEST(RebuildFile, FromItsOwnChunksOrFromNothing) {
     EXPECT_EQ(st.files.at("sub/dir/new.mul"), fresh.sha256);
 }
 
-TEST(RebuildFile, EmptyChunkListIsAnEmptyFile) {
+TEST_P(RebuildFile, EmptyChunkListIsAnEmptyFile) {
     TempFolder dir;
     write_file(dir.path / "empty.mul", random_bytes(100, 5));
     FakeServer server;
     State st;
-    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, patch_file("empty.mul", {}), st));
+    ASSERT_TRUE(rebuild(server.fetch(), dir.path, patch_file("empty.mul", {}), st));
     EXPECT_TRUE(read_bytes(dir.path / "empty.mul").empty());
     EXPECT_EQ(st.files.at("empty.mul"), sha256_hex(std::string_view{}));
 }
 
-TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
+TEST_P(RebuildFile, FailuresLeaveTheTargetAsItWas) {
     const Bytes old = random_bytes(3 << 20, 6);
     const Bytes fresh = concat({random_bytes(2 << 20, 7), old});
     struct Case {
@@ -185,7 +229,7 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
         c.spoil(server, f);
         State st;
         st.files["data/art.mul"] = "before";
-        const Status got = rebuild_file(server.fetch(), dir.path, f, st);
+        const Status got = rebuild(server.fetch(), dir.path, f, st);
         ASSERT_FALSE(got);
         std::string want = c.message;
         if (auto at = want.find("{h}"); at != std::string::npos) want.replace(at, 3, f.chunks[0].h);
@@ -199,10 +243,44 @@ TEST(RebuildFile, FailuresLeaveTheTargetAsItWas) {
     }
 }
 
+// A target that cannot be read counts as no copy at all: every chunk is
+// downloaded, and the new file takes the target's place.
+TEST_P(RebuildFile, AnUnreadableTargetIsRebuiltFromDownloadsAlone) {
+    const Bytes fresh = random_bytes(3 << 20, 18);
+    const PatchFile f = patch_file("art.mul", fresh);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"no read permission",
+         [&](const fs::path& p) {
+             write_file(p, fresh);
+             fs::permissions(p, fs::perms::none);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (::geteuid() == 0 && std::string(c.name) == "no read permission") continue;  // root reads it anyway
+        TempFolder dir;
+        c.make(dir.path / "art.mul");
+        FakeServer server;
+        server.publish(fresh);
+        State st;
+        ASSERT_TRUE(rebuild(server.fetch(), dir.path, f, st));
+        std::set<std::string> distinct;
+        for (const ChunkRef& ref : f.chunks) distinct.insert(ref.h);
+        ASSERT_EQ(server.requests.size(), 1u);
+        EXPECT_EQ(server.requests[0].size(), distinct.size());
+        EXPECT_EQ(read_bytes(dir.path / "art.mul"), fresh);
+        EXPECT_EQ(st.files.at("art.mul"), f.sha256);
+    }
+}
+
 // A full disk: the write fails, the target keeps its old bytes and the
 // temporary file gives its space back at once. The file-size limit stands
 // in for the disk, in a child so the limit stays there.
-TEST(RebuildFile, AWriteThatFailsTakesItsTemporaryFileWithIt) {
+TEST_P(RebuildFile, AWriteThatFailsTakesItsTemporaryFileWithIt) {
     const Bytes old = random_bytes(1 << 20, 8);
     const Bytes fresh = concat({random_bytes(2 << 20, 9), old});
     TempFolder dir;
@@ -217,7 +295,7 @@ TEST(RebuildFile, AWriteThatFailsTakesItsTemporaryFileWithIt) {
         const rlimit limit{512 * 1024, 512 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         State st;
-        const Status got = rebuild_file(server.fetch(), dir.path, f, st);
+        const Status got = rebuild(server.fetch(), dir.path, f, st);
         ::_exit(!got && got.error().message == "File too large" ? 0 : 1);
     }
     int status = 0;
@@ -227,7 +305,7 @@ TEST(RebuildFile, AWriteThatFailsTakesItsTemporaryFileWithIt) {
     EXPECT_FALSE(fs::exists(dir.path / "data/art.mul.part"));
 }
 
-TEST(RebuildFile, TemporaryFileNames) {
+TEST(RebuildFileSteps, TemporaryFileNames) {
     const std::pair<std::string, std::string> cases[] = {
         {"art.mul", "art.mul.part"},     {"a.b.c", "a.b.c.part"},      {"Makefile", "Makefile.tmp.part"},
         {".hidden", ".hidden.tmp.part"}, {"x.\xff\xfe", "x.tmp.part"},  // extension that is not text
@@ -236,14 +314,14 @@ TEST(RebuildFile, TemporaryFileNames) {
     for (const auto& [name, part] : cases) EXPECT_EQ(part_path(fs::path("/c/sub") / name), fs::path("/c/sub") / part);
 }
 
-TEST(RebuildFile, PathsThatNameTheClientFolderFail) {
+TEST_P(RebuildFile, PathsThatNameTheClientFolderFail) {
     TempFolder dir;
     write_file(dir.path / "keep.mul", random_bytes(10, 8));
     for (const char* path : {"", "..", "C:", "../..", "./", "\\"}) {
         SCOPED_TRACE(path);
         FakeServer server;
         State st;
-        const Status got = rebuild_file(server.fetch(), dir.path, patch_file(path, random_bytes(10, 9)), st);
+        const Status got = rebuild(server.fetch(), dir.path, patch_file(path, random_bytes(10, 9)), st);
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error().message, fmt::format("geçersiz dosya yolu: \"{}\"", path));
         EXPECT_TRUE(server.requests.empty());
@@ -253,7 +331,7 @@ TEST(RebuildFile, PathsThatNameTheClientFolderFail) {
     ASSERT_TRUE(fs::is_directory(dir.path));
 }
 
-TEST(RebuildFile, NeverRemovesOrReplacesADirectory) {
+TEST_P(RebuildFile, NeverRemovesOrReplacesADirectory) {
     const Bytes content = random_bytes(1000, 10);
     for (const char* dir_at : {"maps.mul", "maps.mul.part"}) {
         SCOPED_TRACE(dir_at);
@@ -262,7 +340,7 @@ TEST(RebuildFile, NeverRemovesOrReplacesADirectory) {
         FakeServer server;
         server.publish(content);
         State st;
-        const Status got = rebuild_file(server.fetch(), dir.path, patch_file("maps.mul", content), st);
+        const Status got = rebuild(server.fetch(), dir.path, patch_file("maps.mul", content), st);
         ASSERT_FALSE(got);
         EXPECT_NE(got.error().message.find("bir klasör"), std::string::npos) << got.error().message;
         EXPECT_EQ(read_bytes(dir.path / dir_at / "inside.mul"), content);
@@ -270,7 +348,7 @@ TEST(RebuildFile, NeverRemovesOrReplacesADirectory) {
     }
 }
 
-TEST(RebuildFile, NeverWritesThroughALink) {
+TEST_P(RebuildFile, NeverWritesThroughALink) {
     // Base files may be hard links into the player's installation, and a
     // leftover temporary file may be a link too: the rebuild replaces names,
     // never the content of a file it did not create.
@@ -287,9 +365,9 @@ TEST(RebuildFile, NeverWritesThroughALink) {
     FakeServer server;
     server.publish(fresh);
     State st;
-    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path / "client", patch_file("art.mul", fresh), st));
-    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path / "client", patch_file("gump", fresh), st));  // gump.tmp.part
-    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path / "client", patch_file("gump.mul", fresh), st));
+    ASSERT_TRUE(rebuild(server.fetch(), dir.path / "client", patch_file("art.mul", fresh), st));
+    ASSERT_TRUE(rebuild(server.fetch(), dir.path / "client", patch_file("gump", fresh), st));  // gump.tmp.part
+    ASSERT_TRUE(rebuild(server.fetch(), dir.path / "client", patch_file("gump.mul", fresh), st));
 
     EXPECT_EQ(read_bytes(dir.path / "client/art.mul"), fresh);
     EXPECT_EQ(read_bytes(dir.path / "client/gump.mul"), fresh);
@@ -303,7 +381,7 @@ TEST(RebuildFile, NeverWritesThroughALink) {
 // A link planted where a folder is expected, at any depth and at the client
 // folder itself, stops the rebuild with an error that names it; the folder
 // it points to (the player's installation) keeps every byte and every name.
-TEST(RebuildFile, ALinkWhereAFolderIsExpectedStopsItByName) {
+TEST_P(RebuildFile, ALinkWhereAFolderIsExpectedStopsItByName) {
     const Bytes fresh = random_bytes(300000, 13);
     struct Case {
         const char* name;
@@ -329,7 +407,7 @@ TEST(RebuildFile, ALinkWhereAFolderIsExpectedStopsItByName) {
         server.publish(fresh);
         State st;
         st.files[c.path] = "before";
-        const Status got = rebuild_file(server.fetch(), dir.path / c.client, patch_file(c.path, fresh), st);
+        const Status got = rebuild(server.fetch(), dir.path / c.client, patch_file(c.path, fresh), st);
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error().message, (dir.path / c.link).string() + " bir bağlantı, gerçek bir klasör olmalı");
         EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);
@@ -339,7 +417,7 @@ TEST(RebuildFile, ALinkWhereAFolderIsExpectedStopsItByName) {
 
 // The rename replaces the target in one step: the verified file never stands
 // beside a removed target, so a kill at any point leaves one of the two.
-TEST(RebuildFile, TheTargetIsReplacedByTheRenameNotRemovedFirst) {
+TEST_P(RebuildFile, TheTargetIsReplacedByTheRenameNotRemovedFirst) {
     TempFolder dir;
     const Bytes old = random_bytes(1 << 20, 16);
     const Bytes fresh = concat({old, random_bytes(1 << 18, 17)});
@@ -352,7 +430,7 @@ TEST(RebuildFile, TheTargetIsReplacedByTheRenameNotRemovedFirst) {
     FakeServer server;
     server.publish(fresh);
     State st;
-    ASSERT_TRUE(rebuild_file(server.fetch(), dir.path, patch_file("data/art.mul", fresh), st));
+    ASSERT_TRUE(rebuild(server.fetch(), dir.path, patch_file("data/art.mul", fresh), st));
     EXPECT_EQ(read_bytes(dir.path / "data" / "art.mul"), fresh);
 
     std::vector<std::string> events;
@@ -371,7 +449,7 @@ TEST(RebuildFile, TheTargetIsReplacedByTheRenameNotRemovedFirst) {
 // of reading and indexing the file again. It stands only for a copy of the
 // size it was made from; one changed in place in between (same size) is
 // caught by the final digest check and leaves the target as it is.
-TEST(RebuildFile, ThePlansIndexServesOnlyACopyOfItsSize) {
+TEST(RebuildFileSteps, ThePlansIndexServesOnlyACopyOfItsSize) {
     const Bytes a = random_bytes(6 << 20, 11), b = random_bytes(5 << 20, 12), edit = random_bytes(7000, 13);
     const Bytes old = concat({a, b}), fresh = concat({a, edit, b});
     const PatchFile f = patch_file("art.mul", fresh);
