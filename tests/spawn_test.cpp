@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "shell/shell_app.hpp"
+#include "platform/own_process.hpp"
 #include "platform/spawn.hpp"
 #include "updater/update_install.hpp"
 #include "support/temp_folder.hpp"
@@ -138,3 +139,12 @@ TEST(Spawn, FindProgramLooksInPathOrTakesAPath) {
 
 }  // namespace
 }  // namespace tarvex
+
+// What a self-update restarts with: this very program and its arguments.
+TEST(OwnProcess, ArgumentsAndExecutableAreTheKernelsCopy) {
+    const std::vector<std::string> args = tarvex::platform::own_arguments();
+    ASSERT_FALSE(args.empty());
+    const auto exe = tarvex::platform::own_executable();
+    ASSERT_TRUE(exe) << exe.error().message;
+    EXPECT_EQ(std::filesystem::path(args[0]).filename(), exe->filename());
+}

@@ -1,16 +1,22 @@
 #include "platform/own_process.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "platform/file_read.hpp"
 #include "platform/system_error.hpp"
 
 namespace tarvex::platform {
 
 std::vector<std::string> own_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string all;
+    if (const auto in = open_for_reading("/proc/self/cmdline")) {
+        char buf[4096];
+        const auto read = read_to_end(in->get(), buf, [&all](std::string_view block) -> Status {
+            all.append(block);
+            return {};
+        });
+        if (!read) return {};
+    }
     std::vector<std::string> args;
     std::size_t start = 0;
     while (start < all.size()) {
