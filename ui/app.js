@@ -38,8 +38,9 @@ const IS_ETIKET = { update: 'dgGuncelleniyor', play: 'dgBaslatiliyor', repair: '
 const DENETIM_ARALIK = 60 * 60 * 1000;
 const TOAST_SURE = 3000;
 const TOAST_HATA_SURE = 7000;
-// The toast's distance from the window's bottom, as the style sheet has it over the sheet.
-const TOAST_ARA = 18;
+// The news bubble: its distance from the text it explains and from the window's edges.
+const BALON_ARA = 9;
+const BALON_KENAR = 8;
 
 // Phone wizard.
 let telHal = null;
@@ -108,23 +109,10 @@ function toast(msg, kotu) {
   t.textContent = msg === null || msg === undefined ? '' : String(msg);
   t.className = kotu ? 'toast on kotu' : 'toast on';
   clearTimeout(toastSaati);
-  toastYeri();
   toastSaati = setTimeout(() => {
     toastSaati = null;
     t.className = 'toast';
-    toastYeri();
   }, kotu ? TOAST_HATA_SURE : TOAST_SURE);
-}
-
-// Over the settings sheet the toast stands at the window's bottom; while it
-// shows, the sheet's content ends above it, so it covers none of it.
-function toastYeri() {
-  const t = bul('toast');
-  const s = bul('settings');
-  const govde = s && s.querySelector('.sheet-body');
-  if (!t || !govde) return;
-  const yer = !s.hidden && t.classList.contains('on') ? t.offsetHeight + 2 * TOAST_ARA : 0;
-  govde.style.marginBottom = yer > 0 ? `${yer}px` : '';
 }
 
 // ---- status line -----------------------------------------------------------
@@ -192,13 +180,10 @@ function halYaz() {
   }
 }
 
-// null: the length is unknown, the bar shows no amount.
 function barGenislik(yuzde) {
-  for (const [id, dolguId] of CUBUKLAR) {
-    const bar = bul(id);
-    if (bar) bar.classList.toggle('belirsiz', yuzde === null);
+  for (const [, dolguId] of CUBUKLAR) {
     const fill = bul(dolguId);
-    if (fill) fill.style.width = yuzde === null ? '0' : `${yuzde}%`;
+    if (fill) fill.style.width = `${yuzde}%`;
   }
 }
 
@@ -391,8 +376,11 @@ async function hesapBitir() {
     toast(hataMetni(e), true);
   }
   metinYaz('hesapAd', ad || metin('hesapYok'));
+  // The hidden editor would leave the focus to the page: it goes back to the account button.
+  const odakta = bul('hesapDuzen').contains(document.activeElement);
   bul('hesapMini').classList.remove('gizli');
   bul('hesapDuzen').classList.remove('acik');
+  if (odakta) bul('btnDegistir').focus();
 }
 
 // ---- news, online badge, links ---------------------------------------------
@@ -454,9 +442,71 @@ function resimYap(adres) {
   return img;
 }
 
+// The card's summary takes three lines under a one-line title and two under a
+// wrapped one, so the card and three lines always fit the column. The title's
+// lines are known only once laid out, and change when the picture arrives.
+let kartIzleyici = null;
+
+function kartIzle(a, baslik) {
+  if (typeof ResizeObserver !== 'function') return;
+  kartIzleyici = new ResizeObserver(() => {
+    const satir = parseFloat(getComputedStyle(baslik).lineHeight);
+    a.classList.toggle('uzunbaslik', satir > 0 && baslik.getBoundingClientRect().height > 1.5 * satir);
+  });
+  kartIzleyici.observe(baslik);
+}
+
+// The card's cut title and summary open whole in a bubble of the page's look.
+// It stands outside the news list, whose scroll box would cut a bubble of its own.
+let haberBalonu = null;
+
+function balonBagla(el) {
+  el.addEventListener('mouseenter', () => {
+    if (el.scrollHeight > el.clientHeight + 1) balonGoster(el, el.textContent);
+  });
+  el.addEventListener('mouseleave', balonGizle);
+}
+
+function araya(x, alt, ust) {
+  return Math.max(alt, Math.min(ust, x));
+}
+
+function balonGoster(el, yazi) {
+  if (!haberBalonu) {
+    haberBalonu = document.createElement('div');
+    haberBalonu.className = 'balon';
+    haberBalonu.setAttribute('aria-hidden', 'true');
+    document.body.appendChild(haberBalonu);
+  }
+  const b = haberBalonu;
+  b.textContent = yazi;
+  const r = el.getBoundingClientRect();
+  const w = b.offsetWidth;
+  const h = b.offsetHeight;
+  const en = document.documentElement.clientWidth;
+  const boy = document.documentElement.clientHeight;
+  // Below the text, where the news column has its room, clear of the title
+  // bar; above it when the window ends first.
+  const asagi = r.bottom + BALON_ARA + h <= boy - BALON_KENAR || r.top - BALON_ARA - h < BALON_KENAR;
+  const top = asagi ? r.bottom + BALON_ARA : r.top - BALON_ARA - h;
+  const left = araya(r.left + r.width / 2 - w / 2, BALON_KENAR, en - BALON_KENAR - w);
+  b.style.left = `${left}px`;
+  b.style.top = `${araya(top, BALON_KENAR, boy - BALON_KENAR - h)}px`;
+  b.style.setProperty('--okyeri', `${araya(r.left + r.width / 2 - left, 14, w - 14)}px`);
+  b.classList.toggle('asagi', asagi);
+  b.classList.add('on');
+}
+
+function balonGizle() {
+  if (haberBalonu) haberBalonu.classList.remove('on');
+}
+
 function duyuruCiz(liste, site) {
   const kutu = bul('duyuru');
   if (!kutu) return;
+  balonGizle();
+  if (kartIzleyici) kartIzleyici.disconnect();
+  kartIzleyici = null;
   if (liste.length === 0) {
     const bos = document.createElement('div');
     bos.className = 'bosdurum';
@@ -482,8 +532,7 @@ function duyuruCiz(liste, site) {
     const baslik = ogeYap('b', yazili(o.title));
     if (i === 0) {
       a.className = 'one';
-      // The card cuts its title and summary; each keeps its whole text as its tooltip.
-      baslik.title = yazili(o.title);
+      balonBagla(baslik);
       const resim = resimAdresi(o.image);
       if (resim) a.appendChild(resimYap(resim));
       const blok = document.createElement('div');
@@ -491,11 +540,12 @@ function duyuruCiz(liste, site) {
       blok.append(tarih, baslik);
       if (yazili(o.summary) !== '') {
         const ozet = ogeYap('em', yazili(o.summary));
-        ozet.title = yazili(o.summary);
+        balonBagla(ozet);
         blok.appendChild(ozet);
       }
       blok.appendChild(ogeYap('u', `${metin('devami')} \u203A`));
       a.appendChild(blok);
+      kartIzle(a, baslik);
     } else {
       a.className = 'kucuk';
       a.append(tarih, baslik);
@@ -614,7 +664,8 @@ async function selfUpdateApply() {
   calisanIs = 'dgGuncelleniyor';
   oynaYaz();
   hal('launcherIniyor', { sag: '' });
-  barGenislik(null);
+  // A new download starts from an empty line, whatever the last job left on it.
+  barGenislik(0);
   const bitir = [];
   const abonelikleriBitir = () => {
     // Ending a subscription is itself a shell call that may fail; nothing depends on it.
@@ -628,7 +679,8 @@ async function selfUpdateApply() {
       const done = sayi(p[0]);
       const total = p[1] === null || p[1] === undefined ? 0 : sayi(p[1]);
       hal('launcherIniyor', { sag: total !== 0 ? `${human(done)} / ${human(total)}` : human(done) });
-      barGenislik(total !== 0 ? Math.max(2, Math.min(100, (100 * done) / total)) : null);
+      // Without a length the amount is unknown: the line keeps the width it had.
+      if (total !== 0) barGenislik(Math.max(2, Math.min(100, (100 * done) / total)));
     }));
     bitir.push(await dinle('launcher_update_install', () => {
       barGenislik(100);
@@ -694,6 +746,7 @@ function ayarBolum(ad) {
 }
 
 function ayarAc() {
+  balonGizle();
   bul('settings').hidden = false;
   ayarOrtu(true);
   klasorYaz();
@@ -702,18 +755,21 @@ function ayarAc() {
 
 function ayarKapat() {
   const s = bul('settings');
+  const acikti = Boolean(s && !s.hidden);
   if (s) s.hidden = true;
   ayarOrtu(false);
   telefonKapat();
+  // The focus goes back to the gear, whose menu opened the sheet.
+  const disli = bul('btnMenu');
+  if (acikti && disli) disli.focus();
 }
 
 // While the sheet covers the main screen, that screen takes neither focus nor
-// clicks nor keys, and the toast comes down to the window's bottom.
+// clicks nor keys, and the toast takes its place in the sheet's tab bar.
 function ayarOrtu(acik) {
   const sahne = document.querySelector('main.stage');
   if (sahne) sahne.toggleAttribute('inert', acik);
   document.body.classList.toggle('ayarda', acik);
-  toastYeri();
 }
 
 // Tab goes round the sheet's own controls while it shows.
@@ -951,6 +1007,9 @@ function olaylariBagla() {
     const href = a.getAttribute('href');
     if (href && href !== '#') disariAc(href);
   });
+  // The bubble stands where its text was: a scrolled list leaves it behind.
+  const liste = bul('duyuru');
+  if (liste) liste.addEventListener('scroll', balonGizle, { passive: true });
   document.addEventListener('dragstart', (e) => e.preventDefault());
   document.addEventListener('contextmenu', (e) => {
     const hedef = e.target instanceof Element ? e.target : null;

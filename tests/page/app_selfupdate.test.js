@@ -160,6 +160,7 @@ test('installing: button locked, download and install drawn, subscriptions in pl
   assert.equal(t.$('btnPlay').disabled, true);
   assert.equal(t.line(), 'Launcher indiriliyor');
   assert.equal(t.$('bar').hidden, false);
+  assert.equal(t.$('barFill').style.width, '0%', 'a new download starts from an empty line');
   await t.settle();
   assert.deepEqual(listenersAtApply, ['launcher_update_install', 'launcher_update_progress', 'progress']);
   assert.equal(t.shell.count('play'), 0);
@@ -169,15 +170,15 @@ test('installing: button locked, download and install drawn, subscriptions in pl
   assert.match(t.$('barFill').style.width, /^33\.33/);
   t.shell.emit('launcher_update_progress', [30, 30]);
   assert.equal(t.$('barFill').style.width, '100%');
+  t.shell.emit('launcher_update_progress', [10, 30]);
   t.shell.emit('launcher_update_progress', [2048, null]);
   assert.equal(t.line(), 'Launcher indiriliyor · 2.0 KB');
-  assert.ok(t.$('bar').classList.contains('belirsiz'), 'no total: the bar shows no amount');
-  assert.equal(t.$('barFill').style.width, '0px');
+  assert.match(t.$('barFill').style.width, /^33\.33/, 'no total: the bar keeps the width it had');
   t.shell.emit('launcher_update_progress', [0, 0]);
   assert.equal(t.line(), 'Launcher indiriliyor · 0 B');
+  assert.match(t.$('barFill').style.width, /^33\.33/);
   t.shell.emit('launcher_update_install', null);
   assert.equal(t.line(), 'Launcher kuruluyor, birazdan yeniden başlayacak…');
-  assert.equal(t.$('bar').classList.contains('belirsiz'), false);
   assert.equal(t.$('barFill').style.width, '100%');
   assert.equal(t.$('bar').hidden, false);
 

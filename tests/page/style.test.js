@@ -37,7 +37,9 @@ test('design tokens on the root, and every var() used is declared', () => {
   const root = rules.find((r) => r.selectorText === ':root');
   for (const [name, value] of Object.entries(tokens)) assert.equal(root.style.getPropertyValue(name).trim(), value, name);
   const used = new Set([...CSS.matchAll(/var\((--[\w-]+)/g)].map((m) => m[1]));
-  for (const name of used) assert.ok(name in tokens || name === '--kayma', `${name} is declared`);
+  // Set by the script: a spark's drift and the news bubble's arrow.
+  const betik = new Set(['--kayma', '--okyeri']);
+  for (const name of used) assert.ok(name in tokens || betik.has(name), `${name} is declared`);
   assert.equal(decl('body', 'font'), '14px/1.55 var(--govde)');
 });
 
@@ -127,7 +129,7 @@ test('state colours of the status line and fixed sizes that keep the layout stil
 test('sparks rise by keyframes alone and stand still when reduced motion is asked for', () => {
   const kf = Object.fromEntries(rules.filter((r) => r.constructor.name === 'CSSKeyframesRule')
     .map((r) => [r.name, Object.fromEntries([...r.cssRules].map((k) => [k.keyText, k.style]))]));
-  assert.deepEqual(Object.keys(kf).sort(), ['kivilcim-yakin', 'kivilcim-yuksel', 'serit-belirsiz']);
+  assert.deepEqual(Object.keys(kf).sort(), ['kivilcim-yakin', 'kivilcim-yuksel']);
   assert.deepEqual(Object.keys(kf['kivilcim-yuksel']), ['0%', '10%', '90%', '100%']);
   assert.deepEqual(Object.keys(kf['kivilcim-yakin']), ['0%', '15%', '100%']);
   const y = kf['kivilcim-yuksel'];

@@ -203,31 +203,85 @@ const UZUN_HATA = 'Oyun istemcisi başlatılamadı (C:/Users/oyuncu/AppData/Loca
 const QR = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 21 21"><rect width="21" height="21" fill="#fff"/>'
   + '<rect x="1" y="1" width="7" height="7"/></svg>';
 
-test('over the settings sheet a toast covers none of its controls or texts, also with its content scrolled', async () => {
-  for (const bolum of ['oyun', 'telefon']) {
-    const page = await tarayici.open({ reducedMotion: 'reduce', replies: { repair: { bekle: true },
-      phone_start: yanit({ files: 3, svg: QR, total: 4096, url: 'http://192.168.1.20:41234/t/abc' }) } });
-    await page.evaluate(() => { window.__yanitlar.preflight = { bekle: true }; });
-    await ayarlariAc(page);
-    await page.click('#btnRepair');
-    await page.waitForFunction(() => window.__cagrilar.includes('repair'));
-    if (bolum === 'telefon') {
-      await page.click('.yanbtn[data-bolum="telefon"]');
-      await page.waitForSelector('#telQr svg');
+// The sheet's scroll box and every line of text in it that the box cuts.
+function sheetKutusu(page) {
+  return page.evaluate(() => {
+    const govde = document.querySelector('#settings .sheet-body');
+    const g = govde.getBoundingClientRect();
+    const top = g.top + govde.clientTop;
+    const bottom = top + govde.clientHeight;
+    const kesik = [];
+    const yuruyucu = document.createTreeWalker(govde, NodeFilter.SHOW_TEXT);
+    for (let n = yuruyucu.nextNode(); n; n = yuruyucu.nextNode()) {
+      if (n.textContent.trim() === '') continue;
+      const aralik = document.createRange();
+      aralik.selectNodeContents(n);
+      for (const r of aralik.getClientRects()) {
+        if (r.bottom > top && r.top < bottom && (r.top < top - 0.5 || r.bottom > bottom + 0.5)) kesik.push(n.textContent.trim().slice(0, 30));
+      }
     }
-    await page.evaluate((h) => window.__reddet('repair', h), UZUN_HATA);
-    await page.waitForFunction(() => getComputedStyle(document.getElementById('toast')).opacity === '1');
-    const toast = await box(page, '#toast');
-    assert.ok(toast.height > 40, 'a two-line error');
-    assert.ok(inside(toast, PENCERE));
-    for (const kaydir of [0, 1]) {
-      await page.$eval('.sheet-body', (el, k) => { el.scrollTop = k ? el.scrollHeight : 0; }, kaydir);
+    return { yukseklik: g.height, cubuk: govde.offsetWidth - govde.clientWidth, kesik };
+  });
+}
+
+test('over the settings sheet a toast covers nothing; the content keeps one height meanwhile and no line of it is cut', async () => {
+  for (const dil of ['tr', 'en']) {
+    for (const bolum of ['oyun', 'telefon']) {
+      const ad = `${dil} ${bolum}`;
+      const page = await tarayici.open({ reducedMotion: 'reduce', replies: { status: yanit({ ...STATUS, dil }), repair: { bekle: true },
+        phone_start: yanit({ files: 3, svg: QR, total: 4096, url: 'http://192.168.1.20:41234/t/abc' }), phone_status: { bekle: true } } });
+      await page.evaluate(() => { window.__yanitlar.preflight = { bekle: true }; });
+      await ayarlariAc(page);
+      await page.click('#btnRepair');
+      await page.waitForFunction(() => window.__cagrilar.includes('repair'));
+      if (bolum === 'telefon') {
+        await page.click('.yanbtn[data-bolum="telefon"]');
+        await page.waitForSelector('#telQr svg');
+      }
       await cizildi(page);
-      const ortulen = (await sheetOgeleri(page)).filter((r) => overlaps(r, toast)).map((r) => r.ad);
-      assert.deepEqual(ortulen, [], `${bolum}${kaydir ? ', scrolled to the end' : ''}: nothing under the toast`);
+      const once = await sheetKutusu(page);
+      assert.deepEqual(once.kesik, [], `${ad}: no line cut before the toast`);
+      await page.evaluate((h) => window.__reddet('repair', h), UZUN_HATA);
+      await page.waitForFunction(() => getComputedStyle(document.getElementById('toast')).opacity === '1');
+      const toast = await box(page, '#toast');
+      assert.ok(toast.height > 40, `${ad}: a toast of more than one line`);
+      for (const kaydir of [0, 1, 0]) {
+        await page.$eval('.sheet-body', (el, k) => { el.scrollTop = k ? el.scrollHeight : 0; }, kaydir);
+        await cizildi(page);
+        assert.deepEqual(await sheetKutusu(page), once, `${ad}: the content as it was, while the toast shows`);
+        const ortulen = (await sheetOgeleri(page)).filter((r) => overlaps(r, toast)).map((r) => r.ad);
+        assert.deepEqual(ortulen, [], `${ad}${kaydir ? ', scrolled to the end' : ''}: nothing under the toast`);
+      }
+      await bitir(page, `ayarlar-toast-yukseklik-${bolum}-${dil}`);
     }
-    await bitir(page, `ayarlar-toast-${bolum}`);
   }
+});
+
+test('where the sheet content scrolls, its bar is thin and gold like the news list', async () => {
+  const uzun = Array.from({ length: 24 }, (_, i) => `${i + 1}. satır: art.mul, cliloc.enu ve verdata.mul denetlendi`).join('\n');
+  const page = await tarayici.open({ reducedMotion: 'reduce', replies: { status: yanit({ ...STATUS, uo_summary: uzun }),
+    duyurular: yanit(UZUN_HABERLER) } });
+  await page.waitForSelector('#duyuru a.one');
+  // The news list's own bar, on a list made too short for its items.
+  const haberCubugu = await page.$eval('#duyuru', (el) => {
+    el.style.maxHeight = '60px';
+    const w = el.offsetWidth - el.clientWidth;
+    el.style.maxHeight = '';
+    return w;
+  });
+  assert.ok(haberCubugu > 0);
+  await ayarlariAc(page);
+  const cubuk = await page.$eval('#settings .sheet-body', (el) => {
+    const r = el.getBoundingClientRect();
+    return { kayar: el.scrollHeight > el.clientHeight, genislik: el.offsetWidth - el.clientWidth, x: r.right - (el.offsetWidth - el.clientWidth), top: r.top, height: r.height };
+  });
+  assert.ok(cubuk.kayar, 'the content is taller than its box');
+  assert.equal(cubuk.genislik, haberCubugu, 'as thin as the news list\'s bar');
+  const resim = decodePng(await page.screenshot({ clip: { x: cubuk.x, y: cubuk.top, width: cubuk.genislik, height: cubuk.height } }));
+  // The thumb: warm pixels (red well above blue), not the system's grey.
+  const sicak = resim.pixels.filter(([r, , b]) => r - b >= 25 && r >= 60).length;
+  assert.ok(sicak >= resim.pixels.length * 0.1, `a gold thumb (${sicak} of ${resim.pixels.length} pixels)`);
+  await bitir(page, 'ayarlar-kaydirma');
 });
 
 test('while the sheet shows, the covered main screen takes neither focus nor keys; Tab goes round the sheet', async () => {
@@ -314,17 +368,34 @@ async function halka(page, sel, { disari = 6, iceri = 6, pay = 40 } = {}) {
     sol: kenar(h, (t, d) => degisti(r.left + d, r.top + t)),
     sag: kenar(h, (t, d) => degisti(r.right - 1 - d, r.top + t)),
   };
-  // Changes farther out than the ring's band.
+  // Changes farther out than the ring's band, and the colours of those within it.
   let uzak = 0;
+  let bantta = 0;
+  let altin = 0;
   for (let y = 0; y < once.height; y++) {
     for (let x = 0; x < once.width; x++) {
       const gx = x + clip.x;
       const gy = y + clip.y;
+      if (!degisti(gx, gy)) continue;
       const icinde = gx >= r.left - disari && gx <= r.right + disari && gy >= r.top - disari && gy <= r.bottom + disari;
-      if (!icinde && degisti(gx, gy)) uzak++;
+      const derinde = gx >= r.left + iceri && gx <= r.right - 1 - iceri && gy >= r.top + iceri && gy <= r.bottom - 1 - iceri;
+      if (!icinde) uzak++;
+      else if (!derinde) {
+        bantta++;
+        const [pr, pg, pb] = sonra.pixels[y * once.width + x];
+        if (Math.abs(pr - ALTIN[0]) + Math.abs(pg - ALTIN[1]) + Math.abs(pb - ALTIN[2]) <= 40) altin++;
+      }
     }
   }
-  return { taraflar, uzak };
+  return { taraflar, uzak, altin: bantta ? altin / bantta : 0 };
+}
+
+// The focus colour, --altin.
+const ALTIN = [212, 165, 116];
+
+function altinHalka(sonuc, ad) {
+  tamHalka(sonuc, ad);
+  assert.ok(sonuc.altin >= 0.6, `${ad}: the ring is gold (${sonuc.altin.toFixed(2)} of its pixels)`);
 }
 
 function tamHalka(sonuc, ad) {
@@ -350,18 +421,82 @@ const UZUN_HABERLER = [
     summary: null, image: null, url: null },
 ];
 
-test('focus rings are whole and frame the control alone', async () => {
-  const page = await tarayici.open({ reducedMotion: 'reduce', replies: { duyurular: yanit(UZUN_HABERLER) } });
-  await page.waitForSelector('#duyuru a.one img.yuklu');
-  // The web site and Discord buttons: the ring, and no frame around their hidden tooltips.
-  for (const sel of ['#bagSite', '#bagDiscord']) tamHalka(await halka(page, sel), sel);
-  // The language switch clips what lies outside its buttons: the ring must be inside them.
-  for (const sel of ['.dil button[data-dil="tr"]', '.dil button[data-dil="en"]']) {
-    tamHalka(await halka(page, sel, { disari: 0, pay: 10 }), sel);
+test('every control shows a whole gold focus ring around itself alone, the gold language button with a dark inner edge', async () => {
+  for (const dil of ['tr', 'en']) {
+    const page = await tarayici.open({ reducedMotion: 'reduce', replies: { status: yanit({ ...STATUS, dil }),
+      duyurular: yanit(UZUN_HABERLER), phone_start: yanit({ files: 3, svg: QR, total: 4096, url: 'http://192.168.1.20:41234/t/abc' }),
+      phone_status: { bekle: true } } });
+    await page.waitForSelector('#duyuru a.one img.yuklu');
+    // Whole rings of the box alone: none frames a hidden tooltip (web site, Discord, gear, account).
+    for (const sel of ['#btnPlay', '#btnMenu', '#bagRehber', '#bagKural', '#btnDegistir', '#bagSite', '#bagDiscord']) {
+      altinHalka(await halka(page, sel), `${dil} ${sel}`);
+    }
+    // The news items stand in the list's scroll box, at its edges.
+    for (let i = 1; i <= 4; i++) altinHalka(await halka(page, `#duyuru > a:nth-child(${i})`, { pay: 8 }), `${dil} news item ${i}`);
+    const baska = dil === 'tr' ? 'en' : 'tr';
+    altinHalka(await halka(page, `.dil button[data-dil="${baska}"]`, { disari: 0, pay: 10 }), `${dil} title bar ${baska}`);
+    // Gold on gold would not show: the selected button's ring is seen by its dark inner edge.
+    tamHalka(await halka(page, `.dil button[data-dil="${dil}"]`, { disari: 0, pay: 10 }), `${dil} title bar ${dil}`);
+    await page.click('#btnMenu');
+    await page.waitForSelector('#menu:not([hidden])');
+    for (const sel of ['#mnDenetle', '#mnOnar', '#mnAyarlar']) altinHalka(await halka(page, sel, { pay: 12 }), `${dil} ${sel}`);
+    await page.click('#mnAyarlar');
+    await page.waitForSelector('#settings:not([hidden])');
+    for (const sel of ['#btnClose', '.yanbtn[data-bolum="oyun"]', '.yanbtn[data-bolum="telefon"]', '#btnPick2', '#btnRepair']) {
+      altinHalka(await halka(page, sel, { pay: 12 }), `${dil} ${sel}`);
+    }
+    await page.click('.yanbtn[data-bolum="arayuz"]');
+    for (const kod of ['tr', 'en']) altinHalka(await halka(page, `#settings .btn[data-dil="${kod}"]`, { pay: 12 }), `${dil} sheet ${kod}`);
+    await page.click('.yanbtn[data-bolum="telefon"]');
+    await page.waitForSelector('#telQr svg');
+    altinHalka(await halka(page, '#btnTelYenile', { pay: 12 }), `${dil} #btnTelYenile`);
+    await bitir(page, `odak-altin-${dil}`);
   }
-  // The news items stand in the list's scroll box, at its edges.
-  for (let i = 1; i <= 4; i++) tamHalka(await halka(page, `#duyuru > a:nth-child(${i})`, { pay: 8 }), `news item ${i}`);
-  await bitir(page, 'odak-halkalari');
+});
+
+test('closing the settings sheet or the account editor gives focus back to the control that opened it', async () => {
+  const page = await tarayici.open({ replies: { set_account: yanit(null) } });
+  // After a drawn frame: a hidden element loses its focus only at the next update.
+  const odak = async () => {
+    await cizildi(page);
+    return page.evaluate(() => {
+      const el = document.activeElement;
+      return { id: el ? el.id || el.localName : null, halka: Boolean(el && el.matches(':focus-visible')) };
+    });
+  };
+  // By keyboard: the gear, its menu, the sheet, Escape.
+  await page.keyboard.press('Shift');
+  await page.focus('#btnMenu');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#menu:not([hidden])');
+  for (let i = 0; i < 3; i++) await page.keyboard.press('Tab');
+  assert.equal((await odak()).id, 'mnAyarlar');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#settings:not([hidden])');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#settings', { state: 'hidden' });
+  assert.deepEqual(await odak(), { id: 'btnMenu', halka: true }, 'Escape: back on the gear, with its ring');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal((await odak()).id, 'btnPlay', 'and the keyboard goes on from there');
+  // By mouse: the close button.
+  await ayarlariAc(page);
+  await page.click('#btnClose');
+  await page.waitForSelector('#settings', { state: 'hidden' });
+  assert.equal((await odak()).id, 'btnMenu', 'the close button: back on the gear');
+  // The account editor, by Enter in its field and by its button.
+  for (const bitis of ['Enter', 'btnTamam']) {
+    await page.click('#btnDegistir');
+    await page.waitForSelector('#hesapGiris:focus');
+    await page.fill('#hesapGiris', `kahraman-${bitis}`);
+    if (bitis === 'Enter') await page.keyboard.press('Enter');
+    else await page.click('#btnTamam');
+    await page.waitForFunction((ad) => document.getElementById('hesapAd').textContent === ad, `kahraman-${bitis}`);
+    assert.equal((await odak()).id, 'btnDegistir', `${bitis}: back on the account button`);
+  }
+  await page.keyboard.press('Shift+Tab');
+  assert.notEqual((await odak()).id, 'body');
+  await bitir(page, 'odak-geri');
 });
 
 test('with reduced motion nothing transitions: tooltips, buttons, the progress fill, the toast', async () => {
@@ -398,44 +533,109 @@ test('with reduced motion nothing transitions: tooltips, buttons, the progress f
   }
 });
 
-test('a long card and three long lines fit the news column without scrolling; the cut texts keep their whole text as tooltip', async () => {
+// The lines a clamped text shows: its box's height in lines of its own height.
+function satirlar(page, sel) {
+  return page.$eval(sel, (el) => ({
+    satir: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)),
+    kesik: el.scrollHeight > el.clientHeight + 1,
+  }));
+}
+
+const KISA_BASLIK = 'Lonca savaşları için kayıtlar açıldı';
+
+test('the card shows three summary lines under a one-line title and two under a wrapped one; card and three lines always fit', async () => {
   for (const dil of ['tr', 'en']) {
-    const page = await tarayici.open({ replies: { status: yanit({ ...STATUS, dil }), duyurular: yanit(UZUN_HABERLER) } });
-    await page.waitForSelector('#duyuru a.one img.yuklu');
-    const liste = await page.$eval('#duyuru', (el) => {
-      const r = el.getBoundingClientRect();
-      return { kaymaz: el.scrollHeight <= el.clientHeight, top: r.top + el.clientTop, left: r.left + el.clientLeft,
-        bottom: r.top + el.clientTop + el.clientHeight, right: r.left + el.clientLeft + el.clientWidth };
-    });
-    assert.ok(liste.kaymaz, `${dil}: nothing to scroll`);
-    const ogeler = await page.$$eval('#duyuru > a', (els) => els.map((el) => {
-      const r = el.getBoundingClientRect();
-      const ust = document.elementFromPoint((r.left + r.right) / 2, r.bottom - 3);
-      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, ustte: Boolean(ust && el.contains(ust)) };
-    }));
-    assert.equal(ogeler.length, 4);
-    ogeler.forEach((o, i) => {
-      assert.ok(inside(o, liste), `${dil}: item ${i + 1} whole inside the list`);
-      assert.ok(o.ustte, `${dil}: the bottom of item ${i + 1} is seen`);
-    });
-    // The card: its date, its cut title and summary, and its "more" line all inside it.
-    const kart = await page.$eval('#duyuru a.one', (a) => {
-      const r = a.getBoundingClientRect();
-      const parca = (el) => {
-        const b = el.getBoundingClientRect();
-        return { icinde: b.top >= r.top && b.bottom <= r.bottom, kesik: el.scrollHeight > el.clientHeight + 1,
-          ipucu: el.getAttribute('title'), yazi: el.textContent };
-      };
-      return { tarih: parca(a.querySelector('time')), baslik: parca(a.querySelector('b')),
-        ozet: parca(a.querySelector('em')), devami: parca(a.querySelector('u')) };
-    });
-    for (const [ad, p] of Object.entries(kart)) assert.ok(p.icinde, `${dil}: the card's ${ad} inside it`);
-    for (const [ad, tam] of [['baslik', UZUN_BASLIK], ['ozet', UZUN_OZET]]) {
-      assert.ok(kart[ad].kesik, `${dil}: the long ${ad} is cut`);
-      assert.equal(kart[ad].ipucu, tam, `${dil}: the ${ad}'s tooltip holds the whole text`);
-      assert.equal(kart[ad].yazi, tam);
+    for (const [baslik, baslikSatir, ozetSatir] of [[KISA_BASLIK, 1, 3], [UZUN_BASLIK, 2, 2]]) {
+      const haberler = [{ ...UZUN_HABERLER[0], title: baslik }, ...UZUN_HABERLER.slice(1)];
+      const ad = `${dil}, ${baslikSatir}-line title`;
+      const page = await tarayici.open({ replies: { status: yanit({ ...STATUS, dil }), duyurular: yanit(haberler) } });
+      await page.waitForSelector('#duyuru a.one img.yuklu');
+      await cizildi(page);
+      assert.deepEqual(await satirlar(page, '#duyuru a.one b'), { satir: baslikSatir, kesik: baslikSatir === 2 }, `${ad}: the title`);
+      assert.deepEqual(await satirlar(page, '#duyuru a.one em'), { satir: ozetSatir, kesik: true }, `${ad}: the summary`);
+      const liste = await page.$eval('#duyuru', (el) => {
+        const r = el.getBoundingClientRect();
+        return { kaymaz: el.scrollHeight <= el.clientHeight, top: r.top + el.clientTop, left: r.left + el.clientLeft,
+          bottom: r.top + el.clientTop + el.clientHeight, right: r.left + el.clientLeft + el.clientWidth };
+      });
+      assert.ok(liste.kaymaz, `${ad}: nothing to scroll`);
+      const ogeler = await page.$$eval('#duyuru > a', (els) => els.map((el) => {
+        const r = el.getBoundingClientRect();
+        const ust = document.elementFromPoint((r.left + r.right) / 2, r.bottom - 3);
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, ustte: Boolean(ust && el.contains(ust)) };
+      }));
+      assert.equal(ogeler.length, 4);
+      ogeler.forEach((o, i) => {
+        assert.ok(inside(o, liste), `${ad}: item ${i + 1} whole inside the list`);
+        assert.ok(o.ustte, `${ad}: the bottom of item ${i + 1} is seen`);
+      });
+      // The card: its date, its title and summary, and its "more" line all inside it.
+      const kart = await page.$eval('#duyuru a.one', (a) => {
+        const r = a.getBoundingClientRect();
+        return Object.fromEntries(['time', 'b', 'em', 'u'].map((s) => {
+          const b = a.querySelector(s).getBoundingClientRect();
+          return [s, b.top >= r.top && b.bottom <= r.bottom];
+        }));
+      });
+      assert.deepEqual(kart, { time: true, b: true, em: true, u: true }, `${ad}: the card's parts inside it`);
+      await bitir(page, `haberler-${baslikSatir}-${dil}`);
     }
-    await bitir(page, `haberler-uzun-${dil}`);
+  }
+});
+
+// The element outside the news list that shows `yazi` whole, opaque: the bubble.
+function balon(page, yazi) {
+  return page.evaluate((yazi) => {
+    const el = [...document.body.querySelectorAll('*')].find((x) => !x.closest('#duyuru') && x.textContent === yazi
+      && getComputedStyle(x).opacity === '1' && x.getClientRects().length > 0);
+    if (!el) return null;
+    const r = el.getBoundingClientRect();
+    const eski = el.style.pointerEvents;
+    el.style.pointerEvents = 'auto';
+    const noktalar = [[0.5, 0.5], [0.05, 0.1], [0.95, 0.1], [0.05, 0.9], [0.95, 0.9]];
+    const ustunde = noktalar.map(([fx, fy]) => document.elementFromPoint(r.left + fx * r.width, r.top + fy * r.height))
+      .filter((hit) => !(hit && (hit === el || el.contains(hit)))).map((hit) => hit && (hit.id || hit.className || hit.localName));
+    el.style.pointerEvents = eski;
+    const aralik = document.createRange();
+    aralik.selectNodeContents(el);
+    const tam = [...aralik.getClientRects()].every((t) => t.left >= r.left && t.right <= r.right && t.top >= r.top && t.bottom <= r.bottom);
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, ustunde, tam,
+      zemin: getComputedStyle(el).backgroundColor };
+  }, yazi);
+}
+
+test('the cut title and summary of the card open whole in the page bubble, which the news column does not cut', async () => {
+  for (const dil of ['tr', 'en']) {
+    // A summary whose bubble reaches past the end of the news list.
+    const ozet = `${UZUN_OZET} ${UZUN_OZET}`;
+    const haberler = [{ ...UZUN_HABERLER[0], summary: ozet }, ...UZUN_HABERLER.slice(1)];
+    const page = await tarayici.open({ reducedMotion: 'reduce', replies: { status: yanit({ ...STATUS, dil }), duyurular: yanit(haberler) } });
+    await page.waitForSelector('#duyuru a.one img.yuklu');
+    assert.deepEqual(await page.$$eval('[title]', (els) => els.map((el) => el.localName)), [], `${dil}: no system tooltip`);
+    const ipucuZemin = await page.$eval('#bagSite', (el) => getComputedStyle(el, '::after').backgroundColor);
+    const liste = await box(page, '#duyuru');
+    for (const [sel, tam] of [['#duyuru a.one b', UZUN_BASLIK], ['#duyuru a.one em', ozet]]) {
+      assert.equal(await balon(page, tam), null, `${dil}: no bubble before the pointer comes`);
+      await page.hover(sel);
+      await page.waitForFunction((t) => [...document.body.querySelectorAll('*')].some((x) => !x.closest('#duyuru')
+        && x.textContent === t && getComputedStyle(x).opacity === '1'), tam);
+      const b = await balon(page, tam);
+      assert.ok(inside(b, PENCERE), `${dil} ${sel}: the bubble inside the window (${JSON.stringify(b)})`);
+      assert.deepEqual(b.ustunde, [], `${dil} ${sel}: nothing over the bubble`);
+      assert.ok(b.tam, `${dil} ${sel}: every line of the text inside the bubble`);
+      if (tam === ozet) assert.ok(!inside(b, liste), `${dil} ${sel}: it reaches past the news list (${JSON.stringify(b)})`);
+      assert.ok(!overlaps(b, await box(page, sel)), `${dil} ${sel}: it leaves the text it explains free`);
+      assert.equal(b.zemin, ipucuZemin, `${dil} ${sel}: drawn like the page's tooltips`);
+      if (process.env.TARVEX_PAGE_SHOTS) await page.screenshot({ path: path.join(process.env.TARVEX_PAGE_SHOTS, `haber-balon-${dil}-${sel.slice(-1)}.png`) });
+      await page.mouse.move(899, 599);
+      await page.waitForFunction((t) => ![...document.body.querySelectorAll('*')].some((x) => !x.closest('#duyuru')
+        && x.textContent === t && getComputedStyle(x).opacity === '1'), tam);
+    }
+    // A text shown whole needs no bubble.
+    await page.hover('#duyuru a.one time');
+    await cizildi(page);
+    assert.equal(await balon(page, await page.textContent('#duyuru a.one time')), null);
+    await bitir(page, `haber-balon-${dil}`);
   }
 });
 

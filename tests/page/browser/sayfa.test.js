@@ -221,32 +221,42 @@ test('with reduced motion no spark is animated or visible; without it every spar
 
 const SURUM = { version: '0.3.17', date: '2026-12-20T10:00:00Z', body: null };
 
-test('the launcher download: a known length fills the bar, an unknown one shows no amount', async () => {
+test('the launcher download: a known length fills the bar, a piece without a length leaves it as it was', async () => {
   for (const reducedMotion of ['no-preference', 'reduce']) {
     const page = await ac({ reducedMotion, replies: { launcher_update_check: yanit(SURUM), launcher_update_apply: { bekle: true } } });
     await page.waitForFunction(() => document.getElementById('btnPlay').classList.contains('guncelle'));
     await page.click('#btnPlay');
     await page.waitForFunction(() => window.__cagrilar.includes('launcher_update_apply'));
-    const dolu = () => page.evaluate(() => {
-      const fill = document.getElementById('barFill').getBoundingClientRect();
-      const bar = document.getElementById('bar').getBoundingClientRect();
-      return { oran: fill.width / bar.width, gorunur: bar.width > 0 };
+    // The fill as drawn: its painted box against the line's, over a few frames.
+    const oranlar = () => page.evaluate(async () => {
+      const out = [];
+      for (let i = 0; i < 12; i++) {
+        await new Promise((r) => requestAnimationFrame(r));
+        const fill = document.getElementById('barFill').getBoundingClientRect();
+        const bar = document.getElementById('bar').getBoundingClientRect();
+        out.push({ sol: (fill.left - bar.left) / bar.width, oran: fill.width / bar.width, gorunur: bar.width > 0 });
+      }
+      return out;
     });
-    assert.ok((await dolu()).oran < 0.5, `${reducedMotion}: no old width before the first piece`);
-    await page.evaluate(() => window.__yay('launcher_update_progress', [30, 30]));
-    await page.waitForFunction(() => {
-      const f = document.getElementById('barFill').getBoundingClientRect().width;
-      return f >= document.getElementById('bar').getBoundingClientRect().width - 0.5;
-    });
-    await page.evaluate(() => window.__yay('launcher_update_progress', [2048, null]));
-    await page.waitForFunction(() => document.getElementById('bar').classList.contains('belirsiz'));
-    const d = await dolu();
-    assert.ok(d.gorunur);
-    assert.ok(d.oran < 0.5, `${reducedMotion}: unknown length does not look finished (${d.oran})`);
-    if (reducedMotion === 'reduce') {
-      assert.equal(d.oran, 0);
-      assert.equal(await page.$eval('#barFill', (el) => el.getAnimations().length), 0);
-    }
+    const duruyor = async (oran, ad) => {
+      await page.waitForFunction((o) => {
+        const f = document.getElementById('barFill').getBoundingClientRect();
+        const b = document.getElementById('bar').getBoundingClientRect();
+        return Math.abs(f.width / b.width - o) < 0.005;
+      }, oran, { timeout: 3000 }).catch(() => {});
+      for (const o of await oranlar()) {
+        assert.ok(o.gorunur, `${reducedMotion}, ${ad}: the line shows`);
+        assert.ok(Math.abs(o.sol) < 0.005 && Math.abs(o.oran - oran) < 0.005, `${reducedMotion}, ${ad}: the fill stands at ${oran} (${JSON.stringify(o)})`);
+      }
+    };
+    await duruyor(0, 'before the first piece');
+    await page.evaluate(() => window.__yay('launcher_update_progress', [30, 60]));
+    await duruyor(0.5, 'half of a known length');
+    for (const n of [45, 50, 70]) await page.evaluate((n) => window.__yay('launcher_update_progress', [n, null]), n);
+    await page.waitForFunction(() => document.getElementById('durumSatir').textContent.endsWith(' · 70 B'));
+    await duruyor(0.5, 'pieces without a length');
+    await page.evaluate(() => window.__yay('launcher_update_progress', [60, 60]));
+    await duruyor(1, 'the whole length');
     await bitir(page, `launcher-iniyor-${reducedMotion}`);
   }
 });
