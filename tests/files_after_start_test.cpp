@@ -127,6 +127,7 @@ struct FilesAfterStart : ::testing::Test {
         launcher = tarvex::Launcher{};
         launcher.paths.root = root;
         ASSERT_TRUE(launcher.paths.ensure_dirs());
+        ASSERT_TRUE(launcher.open_dir());
         launcher.config.uo_dir = uo.string();
         launcher.config.base_url = server.base_url();
     }
