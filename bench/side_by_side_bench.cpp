@@ -21,6 +21,7 @@
 // its own and takes its peak resident size; the in-process peak_ratio of the
 // other runs is only what the run added to this process's resident size.
 // Needs nginx, curl, zstd and openssl on the PATH (scripts/setup.sh).
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -296,6 +297,7 @@ struct World {
     Launcher launcher(const fs::path& data, const std::string& channel) const {
         Launcher l;
         l.paths.root = data;
+        if (!l.open_dir()) std::abort();
         l.config.uo_dir = uo.string();
         l.config.base_url = base_url;
         l.config.channel = channel;

@@ -2,6 +2,7 @@
 // patch files from a local fixture server, against the sum of what the same
 // work costs with standard tools: `cp -al` of the folder, `curl --parallel
 // --parallel-max 6` of the chunk files and `zstd -d` of them.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -170,6 +171,7 @@ void BM_FirstInstall(benchmark::State& state) {
         fs::create_directories(data);
         Launcher launcher;
         launcher.paths.root = data;
+        if (!launcher.open_dir()) std::abort();
         launcher.config.uo_dir = fx.uo.string();
         launcher.config.base_url = fx.base_url;
         const auto t0 = std::chrono::steady_clock::now();

@@ -34,6 +34,7 @@ protected:
 
     void SetUp() override {
         launcher.paths.root = tmp.path / "data";
+        ASSERT_TRUE(launcher.open_dir());
         manifest.shard.name = "Tarvex";
         manifest.classicuo.version = "1.2.3";
         publish_zip({{"ClassicUO.exe", "MZ fixture"}, {"Data/x.dll", std::string(100000, 'x')}});

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <poll.h>
@@ -480,4 +482,168 @@ TEST_F(Cli, ASecondRunOnTheProfileStopsAtOnce) {
     const Outcome r = cli("update");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(tarvex::testing::folder_snapshot(uo), uo_before);
+}
+
+namespace {
+
+std::string overlap_message(const fs::path& uo, const fs::path& data) {
+    return "Ultima Online klasörü (" + uo.string() + ") ile başlatıcının veri klasörü (" + data.string() +
+           ") aynı ya da iç içe; Ultima Online klasörü veri klasörünün dışında, ayrı bir klasör olmalı";
+}
+
+bool requested(const ServerLog& log, const std::string& prefix) {
+    return std::any_of(log.requests.begin(), log.requests.end(),
+                       [&](const ServerRequest& r) { return r.path.starts_with(prefix); });
+}
+
+}  // namespace
+
+// The data folder renamed away and replaced by a link to the player's folder
+// or to a folder outside while a console run waits for a request (the
+// manifest, a chunk). The run either finishes in the folder it opened, which
+// then holds the new files, or fails; the link's target is never written,
+// and "Tamam." never stands over a folder the run did not update.
+TEST_F(Cli, TheDataFolderSwappedForALinkMidRunChangesNothingOutside) {
+    const fs::path outside = tmp.path / "outside";
+    write_file(outside / "keep.txt", "outside");
+    write_file(uo / "config.json", "{\"the player's\": true}");
+    write_file(uo / "state.json", "{\"the player's\": true}");
+    write_file(uo / "client" / "mid1.mul", "the player's");
+    struct Case {
+        const char* command;
+        const char* held;  // the request during which the swap happens
+        bool to_uo;
+    };
+    const Case cases[] = {
+        {"update", "chunks/*", true},
+        {"update", "chunks/*", false},
+        {"play", "chunks/*", true},
+        {"repair", "chunks/*", true},
+        {"update", "live/manifest.json", true},
+        {"repair", "live/manifest.json", false},
+        {"play", "live/manifest.json", false},
+    };
+    const auto uo_before = folder_snapshot(uo);
+    const auto outside_before = folder_snapshot(outside);
+    const json config = json::parse(read_text(root / "config.json"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " during " + c.held + (c.to_uo ? ", to the player's folder" : ""));
+        const std::string hold = "swap-" + std::to_string(n);
+        const fs::path moved = home / ("moved-" + std::to_string(n++));
+        if (fs::is_symlink(root))
+            fs::remove(root);  // the link of the case before
+        else
+            fs::remove_all(root);
+        write_config(config);
+        server.clear_log();
+        server.fault(c.held, json::array({{{"hold", hold}}}));
+        auto run = std::async(std::launch::async, [&] { return cli(c.command); });
+        const std::string prefix = std::string("/") + std::string(c.held).substr(0, std::string(c.held).find('*'));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!requested(server.log(), prefix) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(requested(server.log(), prefix));
+        fs::rename(root, moved);
+        fs::create_directory_symlink(c.to_uo ? uo : outside, root);
+        server.release(hold);
+        const Outcome r = run.get();
+        if (r.code == 0) {
+            EXPECT_TRUE(r.out.ends_with("\nTamam.\n")) << r.out;
+            for (const char* name : {"art.mul", "gumpart.mul"})
+                EXPECT_EQ(read_text(moved / "client" / name), read_text(src / name)) << name;
+            EXPECT_NE(read_text(moved / "state.json").find("fixture-1"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.out.find("Tamam."), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find("Hata: "), std::string::npos) << r.err;
+        }
+        EXPECT_TRUE(fs::is_symlink(root));
+        EXPECT_EQ(folder_snapshot(uo), uo_before);
+        EXPECT_EQ(folder_snapshot(outside), outside_before);
+    }
+}
+
+// A data folder that is the player's folder (a link to it), that holds it
+// (the launcher's own client folder given as the installation) or that lies
+// in it: update, repair and play are refused before anything is written, the
+// lock file included, and before any request; status reads on and writes
+// nothing either.
+TEST_F(Cli, ADataFolderThatOverlapsThePlayersFolderIsRefused) {
+    ASSERT_EQ(cli("update").code, 0);
+    const json config = json::parse(read_text(root / "config.json"));
+    struct Case {
+        std::string what;
+        std::function<std::vector<std::string>()> set_up;  // gives the environment
+        fs::path uo_dir, data;
+    };
+    const fs::path inside_uo = uo / "AppData" / "Local" / "Tarvex";
+    const Case cases[] = {
+        {"the data folder is a link to the player's folder",
+         [&] {
+             fs::remove_all(root);
+             fs::create_directory_symlink(uo, root);
+             json c = config;
+             c["uo_dir"] = uo.string();
+             write_file(uo / "config.json", c.dump(2));
+             return env();
+         },
+         uo, root},
+        {"the launcher's client folder given as the installation",
+         [&] {
+             json c = config;
+             c["uo_dir"] = (inside_uo / "client").string();
+             write_file(inside_uo / "config.json", c.dump(2));
+             for (auto name : tarvex::REQUIRED_UO_FILES) write_file(inside_uo / "client" / std::string(name), "x");
+             return std::vector<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin",
+                                             "LOCALAPPDATA=" + (uo / "AppData" / "Local").string()};
+         },
+         inside_uo / "client", inside_uo},
+        {"the data folder lies in the player's folder",
+         [&] {
+             json c = config;
+             c["uo_dir"] = uo.string();
+             write_file(inside_uo / "config.json", c.dump(2));
+             return std::vector<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin",
+                                             "LOCALAPPDATA=" + (uo / "AppData" / "Local").string()};
+         },
+         uo, inside_uo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> environment = c.set_up();
+        const auto uo_before = folder_snapshot(uo);
+        server.clear_log();
+        for (const char* command : {"update", "repair", "play"}) {
+            SCOPED_TRACE(command);
+            const Outcome r = run_launcher({"--cli", command}, environment);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "Açılamadı: " + overlap_message(c.uo_dir, c.data) + "\n");
+        }
+        EXPECT_TRUE(server.log().requests.empty());
+        const Outcome status = run_launcher({"--cli", "status"}, environment);
+        EXPECT_EQ(status.code, 0) << status.err;
+        EXPECT_EQ(folder_snapshot(uo), uo_before);
+    }
+}
+
+// A data folder behind a link to an ordinary folder (one kept on another
+// disk, say) is updated and played from as before, through the link.
+TEST_F(Cli, ADataFolderBehindALinkStillUpdates) {
+    const fs::path elsewhere = tmp.path / "disk" / "Tarvex";
+    fs::create_directories(elsewhere.parent_path());
+    fs::rename(root, elsewhere);
+    fs::create_directory_symlink(elsewhere, root);
+    const auto uo_before = folder_snapshot(uo);
+    for (const char* command : {"update", "play"}) {
+        SCOPED_TRACE(command);
+        const Outcome r = cli(command);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.out.ends_with("\nTamam.\n")) << r.out;
+    }
+    for (const char* name : {"art.mul", "gumpart.mul"})
+        EXPECT_EQ(read_text(elsewhere / "client" / name), read_text(src / name)) << name;
+    EXPECT_TRUE(fs::exists(elsewhere / "state.json"));
+    EXPECT_TRUE(fs::is_symlink(root));
+    EXPECT_EQ(folder_snapshot(uo), uo_before);
 }

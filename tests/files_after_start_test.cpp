@@ -34,6 +34,7 @@
 #include "support/temp_folder.hpp"
 #include "support/update_server.hpp"
 #include "sync/pending_update.hpp"
+#include "sync/repair.hpp"
 #include "sync/update_run.hpp"
 
 namespace fs = std::filesystem;
@@ -127,6 +128,7 @@ struct FilesAfterStart : ::testing::Test {
         launcher = tarvex::Launcher{};
         launcher.paths.root = root;
         ASSERT_TRUE(launcher.paths.ensure_dirs());
+        ASSERT_TRUE(launcher.open_dir());
         launcher.config.uo_dir = uo.string();
         launcher.config.base_url = server.base_url();
     }
@@ -194,6 +196,64 @@ TEST_F(FilesAfterStart, AFolderSwappedForALinkDuringPlayLeadsNothingOutside) {
         EXPECT_TRUE(fs::is_symlink(data(c.folder)));
         EXPECT_EQ(folder_snapshot(uo), uo_before);
         EXPECT_EQ(folder_snapshot(outside), outside_before);
+    }
+}
+
+// The data folder itself renamed away and replaced by a link to the player's
+// folder or to a folder outside while a run goes on. The run carries on in
+// the folder it opened: it succeeds there, every file of it (the rebuilt
+// data, config.json, state.json, the game's folders) lands there, and the
+// link's target gets nothing.
+TEST_F(FilesAfterStart, TheDataFolderSwappedForALinkDuringARunLeadsNothingOutside) {
+    write_file(uo / "config.json", "{\"the player's\": true}");
+    write_file(uo / "state.json", "{\"the player's\": true}");
+    write_file(uo / "client" / "mid1.mul", "the player's");
+    struct Case {
+        std::string what;
+        std::string run;     // "play", "update" or "repair"
+        fs::path to;         // the link's target
+        std::string moment;  // the report before which the swap happens
+    };
+    const Case cases[] = {
+        {"play, to the player's folder, at the first chunk", "play", uo, "art.mul"},
+        {"update, to a folder outside, at the first chunk", "update", outside, "art.mul"},
+        {"update, to the player's folder, before the manifest", "update", uo, "Güncelleme bilgisi alınıyor"},
+        {"repair, to the player's folder, at its check", "repair", uo, "Denetleniyor: art.mul"},
+        {"repair, to a folder outside, at the archive", "repair", outside, "Tarvex istemcisi indiriliyor"},
+    };
+    snapshot();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = tmp.path / ("data-" + std::to_string(n));
+        const fs::path moved = tmp.path / ("moved-" + std::to_string(n++));
+        use_data_folder(root);
+        bool swapped = false;
+        const auto swap = [&](const tarvex::Progress& p) {
+            if (swapped || p.label != c.moment) return;
+            fs::rename(root, moved);
+            fs::create_directory_symlink(c.to, root);
+            swapped = true;
+        };
+        tarvex::Status done;
+        if (c.run == "play") {
+            done = tarvex::play(launcher, swap);
+        } else if (c.run == "update") {
+            if (auto r = tarvex::run_update(launcher, swap); !r) done = std::unexpected(std::move(r.error()));
+        } else if (auto r = tarvex::repair(launcher, swap); !r) {
+            done = std::unexpected(std::move(r.error()));
+        }
+        ASSERT_TRUE(swapped);
+        ASSERT_TRUE(done.has_value()) << done.error().message;
+        for (const char* name : {"art.mul", "gumpart.mul"})
+            EXPECT_EQ(read_text(moved / "client" / name), read_text(src / name)) << name;
+        EXPECT_EQ(tarvex::load_state(moved / "state.json").files.size(), 2u);
+        EXPECT_EQ(tarvex::load_config(moved / "config.json").value().uo_dir, uo.string());
+        EXPECT_TRUE(fs::is_regular_file(moved / "ClassicUO" / "ClassicUO.exe"));
+        EXPECT_TRUE(fs::is_symlink(root));
+        EXPECT_EQ(folder_snapshot(uo), uo_before);
+        EXPECT_EQ(folder_snapshot(outside), outside_before);
+        if (c.run == "play") wait_for_game_log(moved / "logs" / "classicuo.log");
     }
 }
 

@@ -122,8 +122,15 @@ TEST_F(LauncherTest, SaveWritesBothAndStopsAtConfig) {
     EXPECT_EQ(read_text(root_ / "state.json"), l->state.to_json());
     EXPECT_EQ(read_text(root_ / "config.json"), l->config.to_json());
 
-    // Folder removed during a run: the save makes it again.
+    // The data folder removed during a run: the run does not go on in a new
+    // folder that it never filled, so its save fails; the next start makes
+    // the folder again.
     fs::remove_all(root_);
+    EXPECT_FALSE(l->save());
+    EXPECT_FALSE(fs::exists(root_));
+    l = Launcher::load();
+    ASSERT_TRUE(l);
+    l->state.cuo_version = "1.1";
     ASSERT_TRUE(l->save());
     EXPECT_EQ(Launcher::load()->state.cuo_version, "1.1");
 

@@ -123,6 +123,7 @@ TEST(ApplyPatchMode, ModeChangesAndTheirEffects) {
         write_file(uo / "Hues.mul", fp_content);
         Launcher launcher;
         launcher.paths.root = tmp.path / "data";
+        ASSERT_TRUE(launcher.open_dir());
         launcher.state.patch_mode = c.recorded;
         launcher.state.files = {{"art.mul", std::string(64, '0')}};
         launcher.state.base_from = uo.string();
@@ -160,6 +161,7 @@ TEST(ChoosePatchMode, ChangesNothingButTheFingerprintCache) {
     write_file(tmp.path / "uo" / "hues.mul", fp_content);
     Launcher launcher;
     launcher.paths.root = tmp.path / "data";
+    ASSERT_TRUE(launcher.open_dir());
     write_file(launcher.paths.client_dir() / "art.mul", "a");
     Manifest m;
     m.patch = {patch("art.mul")};

@@ -19,6 +19,8 @@ using namespace tarvex::testing;
 Launcher launcher_at(const fs::path& root) {
     Launcher l;
     l.paths.root = root;
+    // One test gives a folder that cannot be made: its saves then fail.
+    (void)l.open_dir();
     l.config.account = "oyuncu";
     return l;
 }

@@ -128,6 +128,7 @@ protected:
 
         launcher.paths.root = tmp.path / "data";
         fs::create_directories(launcher.paths.root);
+        ASSERT_TRUE(launcher.open_dir());
         launcher.config.uo_dir = uo.string();
         launcher.config.base_url = server.base_url();
     }
@@ -617,17 +618,28 @@ TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
     EXPECT_EQ(folder_snapshot(other), other_before);
 }
 
-TEST_F(UpdateRun, TheClientFolderChosenAsTheInstallationStaysCurrent) {
+// The launcher's own client folder given as the installation: the run and
+// the repair are refused before any report or request, and change nothing.
+TEST_F(UpdateRun, TheClientFolderGivenAsTheInstallationIsRefused) {
     publish();
     ASSERT_TRUE(run().has_value());
     launcher.config.uo_dir = launcher.paths.client_dir().string();
-    ASSERT_TRUE(run().has_value());
     recorder.take();
     server.clear_log();
-
-    ASSERT_TRUE(run().has_value());
-    EXPECT_EQ(of_phase(recorder.take(), "patch"), (std::vector<Progress>{{"patch", "Dosyalar güncel", 1, 1}}));
-    EXPECT_EQ(server.log().requests.size(), 1u);
+    const auto before = folder_snapshot(launcher.paths.root);
+    const std::string expected = "Ultima Online klasörü (" + launcher.paths.client_dir().string() +
+                                 ") ile başlatıcının veri klasörü (" + launcher.paths.root.string() +
+                                 ") aynı ya da iç içe; Ultima Online klasörü veri klasörünün dışında, ayrı bir "
+                                 "klasör olmalı";
+    auto updated = run();
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error().message, expected);
+    auto repaired = tarvex::repair(launcher, recorder.fn());
+    ASSERT_FALSE(repaired.has_value());
+    EXPECT_EQ(repaired.error().message, expected);
+    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_TRUE(server.log().requests.empty());
+    EXPECT_EQ(folder_snapshot(launcher.paths.root), before);
 }
 
 // The rebuilds overlap (the next file downloads while the one before is

@@ -190,6 +190,26 @@ TEST_F(WindowCommands, StatusInspectsTheFolderAfreshAndPassesSettingsAsStored) {
     EXPECT_EQ(s["first_run"], false);
 }
 
+// The launcher's own client folder (or the data folder) picked as the
+// installation: the call is rejected with the message naming both folders,
+// and nothing is stored.
+TEST_F(WindowCommands, SetUoDirRefusesAFolderThatOverlapsTheDataFolder) {
+    const fs::path root = state->launcher.paths.root;
+    make_uo_dir(root / "client");
+    const std::string before = read_text(config_path());
+    for (const fs::path& chosen : {root / "client", root}) {
+        SCOPED_TRACE(chosen.string());
+        const CallAnswer a = shell.run("set_uo_dir", {{"path", chosen.string()}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.json, json_text("Ultima Online klasörü (" + chosen.string() + ") ile başlatıcının veri klasörü (" +
+                                    root.string() +
+                                    ") aynı ya da iç içe; Ultima Online klasörü veri klasörünün dışında, ayrı bir "
+                                    "klasör olmalı"));
+    }
+    EXPECT_EQ(read_text(config_path()), before);
+    EXPECT_FALSE(state->launcher.config.uo_dir.has_value());
+}
+
 TEST_F(WindowCommands, SetUoDirAdoptsOnlyAPassingFolder) {
     const fs::path good = tmp.path / "good";
     make_uo_dir(good);

@@ -453,6 +453,7 @@ TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
     {
         Launcher other;
         other.paths = state->launcher.paths;
+        ASSERT_TRUE(other.open_dir());
         other.config = state->launcher.config;
         other.state = load_state(other.paths.state_path());
         auto profile = lock_profile(other.paths);

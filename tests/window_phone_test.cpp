@@ -60,8 +60,8 @@ protected:
             write_file(launcher.paths.client_dir() / "Data" / "x.bin", std::string(24, 'x'));
         });
         if (HasFatalFailure()) return;
-        state->start_phone = [](const fs::path& dir) {
-            return PhoneServer::start_at(dir, platform::IPV4_LOOPBACK, {platform::IPV4_LOOPBACK, {}});
+        state->start_phone = [](platform::BeneathRoot dir) {
+            return PhoneServer::start_at(std::move(dir), platform::IPV4_LOOPBACK, {platform::IPV4_LOOPBACK, {}});
         };
     }
 
@@ -105,7 +105,7 @@ TEST_F(WindowPhone, StartStatusRenewAndStop) {
     EXPECT_TRUE(accepts(port_of(url2)));
 
     // A failed start leaves the running server in the slot.
-    state->start_phone = [](const fs::path&) -> Result<PhoneServer> { return fail("no_wifi"); };
+    state->start_phone = [](platform::BeneathRoot) -> Result<PhoneServer> { return fail("no_wifi"); };
     EXPECT_EQ(shell.run("phone_start").json, json_text("no_wifi"));
     EXPECT_EQ(json::parse(shell.run("phone_status").json)["running"], true);
     EXPECT_TRUE(accepts(port_of(url2)));

@@ -29,7 +29,10 @@ struct AppState {
     std::optional<PhoneServer> phone;
     // How a phone server is started on the client folder; tests serve on
     // loopback instead of the local network.
-    std::function<Result<PhoneServer>(const std::filesystem::path&)> start_phone = PhoneServer::start;
+    // The folder is the client folder, opened beneath the data folder.
+    std::function<Result<PhoneServer>(platform::BeneathRoot)> start_phone = [](platform::BeneathRoot folder) {
+        return PhoneServer::start(std::move(folder));
+    };
 
     // True while update, play or repair runs; atomic operations only.
     std::atomic<bool> busy{false};

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <optional>
 
+#include "lib/folders_apart.hpp"
 #include "lib/launcher.hpp"
 #include "lib/profile_lock.hpp"
 #include "main/console.hpp"
@@ -43,21 +44,30 @@ void print_console_progress(Progress progress) {
     console_out(fmt::format("  [{:>3}%] {:<9} {}\n", pct, progress.phase, progress.label));
 }
 
+namespace {
+
+// The data folder is opened once, here: the lock, the load and the whole run
+// go through that handle, so the folder renamed away and replaced by a link
+// meanwhile leads nothing of the run elsewhere.
+Result<Launcher> open_console_run(const std::string& command, std::optional<ProfileLock>& profile) {
+    Paths paths = TRY(Paths::new_());
+    platform::BeneathRoot dir = TRY(paths.open_data_dir());
+    if (command != "status") {
+        // Before the lock file is made: a data folder that is the player's
+        // folder (or lies in it, or holds it) gets nothing, not even the lock.
+        if (const auto& uo = load_config(dir).uo_dir) TRY(check_folders_apart(dir, *uo));
+        // Taken before the context is loaded (which rewrites config.json), so
+        // a second run on the profile changes nothing.
+        profile = TRY(lock_profile(dir));
+    }
+    return Launcher::load_in(std::move(paths), std::move(dir));
+}
+
+}  // namespace
+
 int cli_flow(const std::string& command) {
-    // Taken before the context is loaded (which rewrites config.json), so a
-    // second run on the profile changes nothing. A profile whose folder
-    // cannot even be named fails in the load below.
     std::optional<ProfileLock> profile;
-    if (command != "status")
-        if (auto paths = Paths::new_()) {
-            auto locked = lock_profile(*paths);
-            if (!locked) {
-                console_err(fmt::format("Açılamadı: {}\n", locked.error().message));
-                return 1;
-            }
-            profile = std::move(*locked);
-        }
-    auto loaded = Launcher::load();
+    auto loaded = open_console_run(command, profile);
     if (!loaded) {
         console_err(fmt::format("Açılamadı: {}\n", loaded.error().message));
         return 1;

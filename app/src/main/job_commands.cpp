@@ -28,6 +28,25 @@ State job_state(const State& on_disk, const State& last_seen, State in_memory) {
     return out;
 }
 
+// The job opens the data folder once, at its start (the folder may have been
+// moved behind a link since the window opened); the lock, state.json and the
+// whole run go through that handle, which the window's own saves then use.
+Result<std::string> run_in_data_dir(AppState& state, const ProgressFn& progress,
+                                    const std::function<Result<std::string>(Launcher&, const ProgressFn&)>& body) {
+    Launcher& launcher = state.launcher;
+    TRY(launcher.open_dir());
+    // Before the lock file is made: nothing goes into the player's folder.
+    TRY(launcher.check_folders_apart());
+    // One run per profile, also against a console run or another window.
+    const ProfileLock profile = TRY(lock_profile(launcher.dir));
+    // Another launcher may have run on the profile since this window read
+    // state.json.
+    launcher.state = job_state(load_state(launcher.dir), state.state_on_disk, std::move(launcher.state));
+    auto result = body(launcher, progress);
+    state.state_on_disk = load_state(launcher.dir);  // still this window's alone
+    return result;
+}
+
 }  // namespace
 
 Result<std::string> run_job(AppState& state, const shell::AppHandle& app,
@@ -38,17 +57,7 @@ Result<std::string> run_job(AppState& state, const shell::AppHandle& app,
         std::lock_guard lock(state.launcher_lock);
         // Built under the lock: a job waiting for it sends nothing.
         const ProgressFn progress = make_progress_emitter(app);
-        // One run per profile, also against a console run or another window.
-        if (auto profile = lock_profile(state.launcher.paths); !profile) {
-            result = fail(std::move(profile.error()));
-        } else {
-            // Another launcher may have run on the profile since this window
-            // read state.json.
-            const std::filesystem::path path = state.launcher.paths.state_path();
-            state.launcher.state = job_state(load_state(path), state.state_on_disk, std::move(state.launcher.state));
-            result = body(state.launcher, progress);
-            state.state_on_disk = load_state(path);  // still this window's alone
-        }
+        result = run_in_data_dir(state, progress, body);
     }
     // Lock first, then the flag; the answer goes out after both.
     { BusyGuard release = std::move(guard); }

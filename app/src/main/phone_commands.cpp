@@ -25,13 +25,17 @@ std::string phone_start_json(const PhoneServer& server) {
 
 Result<std::string> phone_start_command(AppState& state) {
     if (state.busy.load()) return fail("busy");
-    std::filesystem::path client_dir;
+    platform::BeneathRoot client;
     {
         std::lock_guard lock(state.launcher_lock);
-        if (state.launcher.state.manifest_generated.empty()) return fail("not_ready");
-        client_dir = state.launcher.paths.client_dir();
+        const Launcher& launcher = state.launcher;
+        if (launcher.state.manifest_generated.empty()) return fail("not_ready");
+        // Served through the data folder the window holds, never through a
+        // link at the client folder's name.
+        client.fd = TRY(platform::open_dir_beneath(launcher.dir, "client"));
+        client.path = launcher.paths.client_dir();
     }
-    auto server = TRY(state.start_phone(client_dir));
+    auto server = TRY(state.start_phone(std::move(client)));
     std::string reply = phone_start_json(server);
 
     std::optional<PhoneServer> old;

@@ -27,7 +27,7 @@ Result<std::string> set_account_command(AppState& state, const std::string& name
     std::lock_guard lock(state.launcher_lock);
     Config& config = state.launcher.config;
     config.account = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
-    TRY(save_config(config, state.launcher.paths.config_path()));
+    TRY(save_config(config, state.launcher.dir));
     return std::string("null");
 }
 
@@ -36,7 +36,7 @@ Result<std::string> set_dil_command(AppState& state, const std::string& dil) {
     std::lock_guard lock(state.launcher_lock);
     Config& config = state.launcher.config;
     config.dil = value;
-    TRY(save_config(config, state.launcher.paths.config_path()));
+    TRY(save_config(config, state.launcher.dir));
     return std::string("null");
 }
 

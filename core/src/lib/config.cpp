@@ -2,6 +2,7 @@
 
 #include "lib/json_file.hpp"
 #include "platform/file_write.hpp"
+#include "platform/path_text.hpp"
 #include "platform/whole_file.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
@@ -52,6 +53,27 @@ Result<Config> load_config(const std::filesystem::path& path) {
 
 Status save_config(const Config& config, const std::filesystem::path& path) {
     return replace_json_file(path, config.to_json());
+}
+
+Config load_config(const platform::BeneathRoot& dir) {
+    const auto bytes = platform::read_whole_file_at(dir.fd.get(), CONFIG_FILE, platform::LastLink::refuse);
+    if (!bytes) return {};
+    return Config::from_json(*bytes).value_or(Config{});
+}
+
+Result<Config> load_config_keeping_bad(const platform::BeneathRoot& dir) {
+    const auto bytes = platform::read_whole_file_at(dir.fd.get(), CONFIG_FILE, platform::LastLink::refuse);
+    if (!bytes) return Config{};
+    auto decoded = Config::from_json(*bytes);
+    if (decoded) return std::move(*decoded);
+    const std::string bad = std::string(CONFIG_FILE) + ".bad";
+    const std::string bad_tmp = bad + ".tmp";
+    TRY(platform::replace_file_at(dir.fd.get(), bad, bad_tmp, platform::path_text(dir.path / bad_tmp), *bytes));
+    return Config{};
+}
+
+Status save_config(const Config& config, const platform::BeneathRoot& dir) {
+    return replace_json_file(dir, CONFIG_FILE, config.to_json());
 }
 
 }  // namespace tarvex

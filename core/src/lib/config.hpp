@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
 
@@ -28,5 +29,13 @@ struct Config {
 // that copy's failure.
 Result<Config> load_config(const std::filesystem::path& path);
 Status save_config(const Config& config, const std::filesystem::path& path);
+
+// The same three on "config.json" in the data folder as a run opened it
+// (Paths::open_data_dir), with no link followed: a link there reads as a
+// missing file and is replaced, not written through.
+inline constexpr const char* CONFIG_FILE = "config.json";
+Config load_config(const platform::BeneathRoot& dir);
+Result<Config> load_config_keeping_bad(const platform::BeneathRoot& dir);
+Status save_config(const Config& config, const platform::BeneathRoot& dir);
 
 }  // namespace tarvex

@@ -1,6 +1,7 @@
 #include "lib/json_file.hpp"
 
 #include "platform/file_write.hpp"
+#include "platform/path_text.hpp"
 
 namespace tarvex {
 
@@ -8,6 +9,13 @@ Status replace_json_file(const std::filesystem::path& target, std::string_view b
     std::filesystem::path tmp = target;
     tmp.replace_extension("json.tmp");
     return platform::replace_file_via(target, tmp, bytes);
+}
+
+std::string json_tmp_name(const std::string& name) { return std::filesystem::path(name).replace_extension("json.tmp"); }
+
+Status replace_json_file(const platform::BeneathRoot& dir, const std::string& name, std::string_view bytes) {
+    const std::string tmp = json_tmp_name(name);
+    return platform::replace_file_at(dir.fd.get(), name, tmp, platform::path_text(dir.path / tmp), bytes);
 }
 
 }  // namespace tarvex

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/env.hpp"
+#include "platform/file_info.hpp"
 #include "platform/path_text.hpp"
 #include "platform/system_error.hpp"
 
@@ -36,37 +37,60 @@ Result<Paths> Paths::for_profile(std::string_view profile) {
     return Paths{base / name};
 }
 
-Status Paths::check_own_dirs() const {
-    // A link there would lead every write into another folder (the player's
-    // installation, for one).
-    for (const fs::path& dir : {client_dir(), classicuo_dir(), root / "cache", logs_dir()}) {
-        std::error_code ec;
-        if (fs::is_symlink(fs::symlink_status(dir, ec)))
-            return fail(fmt::format("{} bir bağlantı, gerçek bir klasör olmalı", platform::path_text(dir)));
-    }
-    return {};
+namespace {
+
+constexpr const char* kOwnDirs[] = {"client", "ClassicUO", "cache", "logs"};
+
+Error not_made(const fs::path& dir, const Error& why) {
+    return Error(fmt::format("{} oluşturulamadı: {}", platform::path_text(dir), why.message));
+}
+
+}  // namespace
+
+Result<platform::BeneathRoot> Paths::open_data_dir() const {
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    // A link at the name that leads nowhere, or to a file, is reported by the open.
+    if (ec && ec != std::errc::file_exists && ec != std::errc::not_a_directory)
+        return fail(fmt::format("{} oluşturulamadı: {}", platform::path_text(root), platform::error_code_text(ec)));
+    auto opened = platform::open_folder(root);
+    if (!opened) return fail(not_made(root, opened.error()));
+    return platform::BeneathRoot{std::move(*opened), root};
 }
 
 Status Paths::ensure_dirs() const {
-    // Checked before anything is made, so a refused start writes nothing.
-    TRY(check_own_dirs());
-    for (const fs::path& dir : {root, root / "client", root / "ClassicUO", root / "cache", root / "logs"}) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
-        if (ec)
-            return fail(fmt::format("{} oluşturulamadı: {}", platform::path_text(dir), platform::error_code_text(ec)));
+    const platform::BeneathRoot data = TRY(open_data_dir());
+    return ensure_own_dirs(data);
+}
+
+Status check_own_dirs(const platform::BeneathRoot& data) {
+    // A link there would lead every write into another folder (the player's
+    // installation, for one).
+    for (const char* name : kOwnDirs) {
+        const auto info = platform::entry_info_at(data.fd.get(), name);
+        if (info && info->is_link)
+            return fail(
+                fmt::format("{} bir bağlantı, gerçek bir klasör olmalı", platform::path_text(data.path / name)));
     }
     return {};
 }
 
-Result<OwnDirs> Paths::open_own_dirs() const {
+Status ensure_own_dirs(const platform::BeneathRoot& data) {
+    // Checked before anything is made, so a refused start writes nothing.
+    TRY(check_own_dirs(data));
+    for (const char* name : kOwnDirs)
+        if (auto made = platform::open_dir_beneath(data, name, platform::MissingDirs::create); !made)
+            return fail(not_made(data.path / name, made.error()));
+    return {};
+}
+
+Result<OwnDirs> open_own_dirs(const platform::BeneathRoot& data) {
     OwnDirs dirs;
-    const std::pair<platform::BeneathRoot*, fs::path> order[] = {{&dirs.client, client_dir()},
-                                                                 {&dirs.classicuo, classicuo_dir()},
-                                                                 {&dirs.cache, root / "cache"},
-                                                                 {&dirs.logs, logs_dir()}};
-    for (const auto& [handle, dir] : order) *handle = TRY(platform::open_root(dir, platform::MissingDirs::create));
+    platform::BeneathRoot* order[] = {&dirs.client, &dirs.classicuo, &dirs.cache, &dirs.logs};
+    for (std::size_t i = 0; i < std::size(kOwnDirs); ++i) {
+        platform::UniqueFd fd = TRY(platform::open_dir_beneath(data, kOwnDirs[i], platform::MissingDirs::create));
+        *order[i] = platform::BeneathRoot{std::move(fd), data.path / kOwnDirs[i]};
+    }
     return dirs;
 }
 

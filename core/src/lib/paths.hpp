@@ -31,14 +31,25 @@ struct Paths {
     std::filesystem::path config_path() const { return root / "config.json"; }
     std::filesystem::path state_path() const { return root / "state.json"; }
 
-    // Fails when client, ClassicUO, cache or logs is a link (naming it); makes nothing.
-    Status check_own_dirs() const;
-    // check_own_dirs, then makes the data folder and those four.
+    // The data folder itself, open for one run (made with its parents when
+    // missing). A link at `root` is followed, since a player may keep the
+    // folder on another disk behind one; what it leads to must be a folder.
+    // Every entry under it is then reached through this handle, so the folder
+    // renamed away and replaced after the open changes nothing of the run.
+    Result<platform::BeneathRoot> open_data_dir() const;
+    // open_data_dir, then ensure_own_dirs on it.
     Status ensure_dirs() const;
-    // Opens those four (a missing one is made again), none through a link: a
-    // link is refused by name, as by check_own_dirs.
-    Result<OwnDirs> open_own_dirs() const;
 };
+
+// On the data folder as a run opened it (Paths::open_data_dir), none of
+// these follows a link:
+// fails when client, ClassicUO, cache or logs is a link (naming it); makes nothing.
+Status check_own_dirs(const platform::BeneathRoot& data);
+// check_own_dirs, then makes those four.
+Status ensure_own_dirs(const platform::BeneathRoot& data);
+// Opens those four (a missing one is made again); a link is refused by name,
+// as by check_own_dirs.
+Result<OwnDirs> open_own_dirs(const platform::BeneathRoot& data);
 
 // Never leaves `base`: empty, ".", ".." and components holding ':' or NUL are dropped.
 std::filesystem::path join_manifest_path(const std::filesystem::path& base, std::string_view rel);

@@ -19,5 +19,8 @@ using ProfileLock = platform::FileLock;
 // another run holds the lock, and with "<lock file> açılamadı: <system text>"
 // when the lock file cannot be opened.
 Result<ProfileLock> lock_profile(const Paths& paths);
+// The same in the data folder as a run opened it (Paths::open_data_dir); a
+// link at the lock file's name is refused, not followed.
+Result<ProfileLock> lock_profile(const platform::BeneathRoot& data);
 
 }  // namespace tarvex

@@ -111,4 +111,20 @@ Status forget_on_disk(const std::filesystem::path& path, const std::function<boo
     return save_state(on_disk, path);
 }
 
+State load_state(const platform::BeneathRoot& dir) {
+    const auto bytes = platform::read_whole_file_at(dir.fd.get(), STATE_FILE, platform::LastLink::refuse);
+    if (!bytes) return {};
+    return State::from_json(*bytes).value_or(State{});
+}
+
+Status save_state(const State& state, const platform::BeneathRoot& dir) {
+    return replace_json_file(dir, STATE_FILE, state.to_json());
+}
+
+Status forget_on_disk(const platform::BeneathRoot& dir, const std::function<bool(State&)>& forget) {
+    State on_disk = load_state(dir);
+    if (!forget(on_disk)) return {};
+    return save_state(on_disk, dir);
+}
+
 }  // namespace tarvex

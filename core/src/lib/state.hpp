@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
 
@@ -41,5 +42,12 @@ Status save_state(const State& state, const std::filesystem::path& path);
 // removes: what a run has changed in memory reaches the disk with its final
 // save alone.
 Status forget_on_disk(const std::filesystem::path& path, const std::function<bool(State&)>& forget);
+
+// The same three on "state.json" in the data folder as a run opened it
+// (Paths::open_data_dir), with no link followed.
+inline constexpr const char* STATE_FILE = "state.json";
+State load_state(const platform::BeneathRoot& dir);
+Status save_state(const State& state, const platform::BeneathRoot& dir);
+Status forget_on_disk(const platform::BeneathRoot& dir, const std::function<bool(State&)>& forget);
 
 }  // namespace tarvex

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
 
@@ -24,6 +25,8 @@ struct PhoneList {
 // Dot-names, program and shortcut files, and anything that is not a regular
 // file are left out.
 Result<std::vector<PhoneFile>> list_phone_files(const std::filesystem::path& folder);
+// The same beneath a folder held open, every step through it.
+Result<std::vector<PhoneFile>> list_phone_files(const platform::BeneathRoot& folder);
 
 // Compact JSON: {"version":..,"total":..,"files":[{"path":..,"size":..},..]}.
 std::string phone_list_json(const PhoneList& list);

@@ -61,17 +61,17 @@ Result<PhoneServer> PhoneServer::start(const std::filesystem::path& folder) {
     return start_at(folder, *addr);
 }
 
-Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, platform::Ipv4 announce,
-                                          const PhoneOptions& options) {
-    PhoneList list;
-    list.files = TRY(list_phone_files(folder));
+namespace {
+
+Result<PhoneServer> launch(PhoneList list, platform::BeneathRoot root, platform::Ipv4 announce,
+                           const PhoneOptions& options) {
     for (const auto& f : list.files) list.total += f.size;
 
     auto shared = std::make_shared<PhoneShared>();
     shared->list_json = phone_list_json(list);
     shared->paths.reserve(list.files.size());
     for (const auto& f : list.files) shared->paths.emplace(f.path, PhonePath{std::filesystem::path(f.path), f.size});
-    shared->root = TRY(platform::open_root(folder));
+    shared->root = std::move(root);
     shared->send_stall_limit = options.send_stall_limit;
     shared->recv_timeout = options.recv_timeout;
 
@@ -100,6 +100,28 @@ Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, p
     server.total = list.total;
     server.files = list.files.size();
     return server;
+}
+
+}  // namespace
+
+Result<PhoneServer> PhoneServer::start(platform::BeneathRoot folder) {
+    const auto addr = lan_ipv4();
+    if (!addr) return fail("no_wifi");
+    return start_at(std::move(folder), *addr);
+}
+
+Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, platform::Ipv4 announce,
+                                          const PhoneOptions& options) {
+    PhoneList list;
+    list.files = TRY(list_phone_files(folder));
+    return launch(std::move(list), TRY(platform::open_root(folder)), announce, options);
+}
+
+Result<PhoneServer> PhoneServer::start_at(platform::BeneathRoot folder, platform::Ipv4 announce,
+                                          const PhoneOptions& options) {
+    PhoneList list;
+    list.files = TRY(list_phone_files(folder));
+    return launch(std::move(list), std::move(folder), announce, options);
 }
 
 void serve_phone(platform::Socket listener, std::shared_ptr<PhoneShared> shared) {

@@ -51,6 +51,11 @@ struct PhoneServer {
     static Result<PhoneServer> start(const std::filesystem::path& folder);
     static Result<PhoneServer> start_at(const std::filesystem::path& folder, platform::Ipv4 announce,
                                         const PhoneOptions& options = {});
+    // The same on a folder the caller holds open (the window's client
+    // folder): listed and served beneath it, no link followed.
+    static Result<PhoneServer> start(platform::BeneathRoot folder);
+    static Result<PhoneServer> start_at(platform::BeneathRoot folder, platform::Ipv4 announce,
+                                        const PhoneOptions& options = {});
 
     PhoneStatus status() const;
     // Returns at once; the accept thread notices within about 100 ms. A

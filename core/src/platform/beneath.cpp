@@ -127,6 +127,12 @@ Result<BeneathRoot> open_root(const fs::path& folder, MissingDirs missing) {
     return BeneathRoot{std::move(fd), folder};
 }
 
+Result<UniqueFd> open_folder(const fs::path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return fail(last_error());
+    return fd;
+}
+
 Result<UniqueFd> open_dir_beneath(const BeneathRoot& root, const fs::path& rel, MissingDirs missing) {
     const auto parts = TRY(split(rel));
     return open_parts(root, parts, parts.size(), missing);

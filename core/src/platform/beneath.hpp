@@ -38,6 +38,10 @@ enum class MissingDirs : std::uint8_t { fail, create };
 // MissingDirs::create the folder and its missing parents are created first.
 Result<BeneathRoot> open_root(const std::filesystem::path& folder, MissingDirs missing = MissingDirs::fail);
 
+// The folder at `folder` with every link on the way followed, its last
+// component included: for a folder whose place the player chose.
+Result<UniqueFd> open_folder(const std::filesystem::path& folder);
+
 // The folder at `rel` beneath the root (the root itself when `rel` is empty),
 // open with O_RDONLY | O_DIRECTORY.
 Result<UniqueFd> open_dir_beneath(const BeneathRoot& root, const std::filesystem::path& rel,

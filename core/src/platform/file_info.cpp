@@ -54,4 +54,11 @@ Result<FileInfo> entry_info_followed_at(int dir_fd, const std::string& name) {
     return from_stat(st);
 }
 
+bool same_file_at(int dir_fd, const std::string& name, const std::filesystem::path& other) {
+    struct stat a {
+    }, b{};
+    return ::fstatat(dir_fd, name.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 && ::stat(other.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace tarvex::platform

@@ -31,4 +31,8 @@ Result<FileInfo> entry_info_at(int dir_fd, const std::string& name);
 // The same with a link as `name` followed.
 Result<FileInfo> entry_info_followed_at(int dir_fd, const std::string& name);
 
+// Whether the entry `name` in `dir_fd` (not followed) is the file at `other`
+// (followed): one device and inode, as a hard link makes them.
+bool same_file_at(int dir_fd, const std::string& name, const std::filesystem::path& other);
+
 }  // namespace tarvex::platform

@@ -4,6 +4,7 @@
 // so a lock never outlives its holder.
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "base/error.hpp"
 #include "platform/unique_fd.hpp"
@@ -18,5 +19,7 @@ struct FileLock {
 // and takes the lock without waiting. None when another open file holds it,
 // in this process or another. Errors carry the system's text only.
 Result<std::optional<FileLock>> try_lock_file(const std::filesystem::path& path);
+// The same for `name` in the open folder `dir_fd`.
+Result<std::optional<FileLock>> try_lock_file_at(int dir_fd, const std::string& name);
 
 }  // namespace tarvex::platform

@@ -24,8 +24,8 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     return read_all(fd.get());
 }
 
-Result<std::string> read_whole_file_at(int dir_fd, const std::string& name) {
-    const UniqueFd fd = TRY(open_regular_at(dir_fd, name, LastLink::follow, name));
+Result<std::string> read_whole_file_at(int dir_fd, const std::string& name, LastLink last) {
+    const UniqueFd fd = TRY(open_regular_at(dir_fd, name, last, name));
     return read_all(fd.get());
 }
 

@@ -57,9 +57,10 @@ void walk_files(const fs::path& root, Fn&& on_file) {
     }
 }
 
-Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_dir, const Manifest& manifest,
+Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const platform::BeneathRoot& root, const Manifest& manifest,
                                const ProgressFn& progress, const BeforePlacing& before_placing) {
-    const std::set<std::string> present = present_patch_files(client_dir, manifest.patch);
+    const fs::path& client_dir = root.path;
+    const std::set<std::string> present = present_patch_files(root, manifest.patch);
     std::set<std::string> superseded;
     for (const auto& pf : manifest.patch)
         if (auto uop = uop_for_mul(pf.path)) superseded.insert(std::move(*uop));
@@ -90,8 +91,6 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
 
     // Every placement goes through folders opened beneath the client folder:
     // a link planted there must not lead the copy into another folder.
-    const platform::BeneathRoot root = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
-
     BaseCopyStats stats;
     const std::uint64_t n = entries.size();
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -119,10 +118,14 @@ Result<BaseCopyStats> copy_all(const fs::path& uo_dir, const fs::path& client_di
 
 }  // namespace
 
-std::set<std::string> present_patch_files(const fs::path& client_dir, const std::vector<PatchFile>& patch) {
+std::set<std::string> present_patch_files(const platform::BeneathRoot& client, const std::vector<PatchFile>& patch) {
     std::set<std::string> present;
     for (const auto& pf : patch) {
-        auto info = platform::file_info(join_manifest_path(client_dir, pf.path));
+        // As the rebuild sees it: beneath the folder, no link followed.
+        const auto entry =
+            platform::entry_beneath(client, join_manifest_path(client.path, pf.path).lexically_relative(client.path));
+        if (!entry) continue;
+        const auto info = platform::entry_info_at(entry->dir.get(), entry->name);
         if (info && info->is_regular && info->size == pf.size) present.insert(to_ascii_lower(pf.path));
     }
     return present;
@@ -149,8 +152,15 @@ Result<platform::Placement> copy_base_file(const fs::path& source, const platfor
 
 Result<BaseCopyStats> copy_base_files(fs::path uo_dir, fs::path client_dir, Manifest manifest, ProgressFn progress,
                                       BeforePlacing before_placing) {
+    const platform::BeneathRoot root = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
+    return copy_base_files(std::move(uo_dir), root, std::move(manifest), std::move(progress),
+                           std::move(before_placing));
+}
+
+Result<BaseCopyStats> copy_base_files(fs::path uo_dir, const platform::BeneathRoot& client, Manifest manifest,
+                                      ProgressFn progress, BeforePlacing before_placing) {
     try {
-        return copy_all(uo_dir, client_dir, manifest, progress, before_placing);
+        return copy_all(uo_dir, client, manifest, progress, before_placing);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -30,7 +30,7 @@ struct BaseCopyStats {
 };
 
 // Lower-cased paths of the patch files already in the client folder with their manifest size.
-std::set<std::string> present_patch_files(const std::filesystem::path& client_dir, const std::vector<PatchFile>& patch);
+std::set<std::string> present_patch_files(const platform::BeneathRoot& client, const std::vector<PatchFile>& patch);
 
 // Names that are never copied (desktop.ini, .ds_store, thumbs.db, the top-level
 // logs folder, web pages); `rel` is '/'-separated.
@@ -47,5 +47,8 @@ using BeforePlacing = std::function<Status()>;
 // at the end. Errors carry the system's text.
 Result<BaseCopyStats> copy_base_files(std::filesystem::path uo_dir, std::filesystem::path client_dir, Manifest manifest,
                                       ProgressFn progress, BeforePlacing before_placing = {});
+// The same into the client folder as the run opened it.
+Result<BaseCopyStats> copy_base_files(std::filesystem::path uo_dir, const platform::BeneathRoot& client,
+                                      Manifest manifest, ProgressFn progress, BeforePlacing before_placing = {});
 
 }  // namespace tarvex

@@ -40,8 +40,8 @@ Result<Artifact> pick_artifact(const Manifest& manifest) {
 
 Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
                                                const ProgressFn& progress) {
-    const platform::BeneathRoot dir =
-        TRY(platform::open_root(launcher.paths.classicuo_dir(), platform::MissingDirs::create));
+    platform::UniqueFd fd = TRY(platform::open_dir_beneath(launcher.dir, "ClassicUO", platform::MissingDirs::create));
+    const platform::BeneathRoot dir{std::move(fd), launcher.paths.classicuo_dir()};
     return ensure_classicuo(launcher, manifest, client, progress, dir);
 }
 
@@ -93,7 +93,7 @@ Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifes
         on_disk.cuo_version.clear();
         return held;
     };
-    TRY(forget_on_disk(launcher.paths.state_path(), forget_release));
+    TRY(forget_on_disk(launcher.dir, forget_release));
     {
         const std::string shown = platform::path_text(dir.path / CLIENT_DOWNLOAD_NAME);
         const platform::UniqueFd archive =

@@ -49,12 +49,15 @@ std::uint64_t remove_map1_files(const std::filesystem::path& client_dir) {
     // Through the folder itself, never a link in its place: the player's
     // installation must not lose its map-1 files.
     const auto root = platform::open_root(client_dir);
-    if (!root) return 0;
+    return root ? remove_map1_files(*root) : 0;
+}
+
+std::uint64_t remove_map1_files(const platform::BeneathRoot& client) {
     std::uint64_t removed = 0;
-    for (const platform::FolderEntry& e : platform::folder_entries(root->fd.get())) {
+    for (const platform::FolderEntry& e : platform::folder_entries(client.fd.get())) {
         if (!e.is_regular || !is_map1_file(lossy_utf8(e.name))) continue;
         // unlink, not remove: a folder that took the file's place stays.
-        if (platform::remove_at(root->fd.get(), e.name)) ++removed;
+        if (platform::remove_at(client.fd.get(), e.name)) ++removed;
     }
     return removed;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/beneath.hpp"
+
 namespace tarvex {
 
 // The lower-case UOP name that supersedes `name` ("art.mul" -> "artlegacymul.uop").
@@ -17,5 +19,7 @@ bool is_map1_file(std::string_view name);
 
 // Removes the map-1 files from the top level of the client folder; never fails.
 std::uint64_t remove_map1_files(const std::filesystem::path& client_dir);
+// The same in the client folder as the run opened it.
+std::uint64_t remove_map1_files(const platform::BeneathRoot& client);
 
 }  // namespace tarvex

@@ -43,7 +43,9 @@ Manifest apply_patch_mode(Launcher& launcher, Manifest manifest, const std::file
         for (const PatchFile& f : manifest.patch) names.push_back(f.path);
         if (manifest.verdata)
             for (const PatchFile& f : manifest.verdata->patch) names.push_back(f.path);
-        remove_installed_files(launcher.paths.client_dir(), names);
+        // Beneath the data folder as the run opened it, never a link.
+        if (auto client = platform::open_dir_beneath(launcher.dir, "client"))
+            remove_installed_files(platform::BeneathRoot{std::move(*client), launcher.paths.client_dir()}, names);
         state.files.clear();
         state.base_from.clear();
         state.patch_mode = std::string(mode);
@@ -59,16 +61,20 @@ Manifest choose_patch_mode(Launcher& launcher, Manifest manifest) {
 }
 
 std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, const std::vector<std::string>& names) {
+    // Through the folder itself, never a link in its place: the player's
+    // installation must not lose its files.
+    const auto root = platform::open_root(client_dir);
+    return root ? remove_installed_files(*root, names) : 0;
+}
+
+std::uint64_t remove_installed_files(const platform::BeneathRoot& client, const std::vector<std::string>& names) {
+    const platform::BeneathRoot* root = &client;
     std::set<std::string> members;
     for (const std::string& name : names) {
         members.insert(name);
         if (auto uop = uop_for_mul(name)) members.insert(*uop);
     }
     members.insert("verdata.mul");
-    // Through the folder itself, never a link in its place: the player's
-    // installation must not lose its files.
-    const auto root = platform::open_root(client_dir);
-    if (!root) return 0;
     // Plain files by lower-cased name; a later entry with the same key wins.
     std::unordered_map<std::string, std::string> files;
     for (platform::FolderEntry& e : platform::folder_entries(root->fd.get()))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/manifest.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
 
@@ -32,5 +33,7 @@ Manifest choose_patch_mode(Launcher& launcher, Manifest manifest);
 // file that supersedes it, and verdata.mul; names match without regard to
 // ASCII case. Only plain files are removed. Never fails.
 std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, const std::vector<std::string>& names);
+// The same in the client folder as the run opened it.
+std::uint64_t remove_installed_files(const platform::BeneathRoot& client, const std::vector<std::string>& names);
 
 }  // namespace tarvex

@@ -3,6 +3,7 @@
 #include "lib/launcher.hpp"
 #include "sync/manifest_fetch.hpp"
 #include "sync/patch_mode.hpp"
+#include "sync/update_plan.hpp"
 
 namespace tarvex {
 
@@ -16,7 +17,12 @@ Result<PendingUpdate> pending_update(Launcher& launcher) {
     // The plan makes no request: the client ends with this statement, before it.
     Manifest fetched = TRY(fetch_release(launcher)).manifest;
     Manifest manifest = choose_patch_mode(launcher, std::move(fetched));
-    UpdatePlan plan = plan_update(manifest, launcher.paths.client_dir(), launcher.state);
+    // Beneath the data folder as the run opened it, no link followed; a
+    // client folder that is not there yet plans every file.
+    auto client = platform::open_dir_beneath(launcher.dir, "client");
+    const platform::BeneathRoot root{client ? std::move(*client) : platform::UniqueFd(), launcher.paths.client_dir()};
+    UpdatePlan plan =
+        plan_update_indexed(manifest, client ? &root : nullptr, launcher.paths.client_dir(), launcher.state).plan;
     return PendingUpdate{std::move(manifest), std::move(plan)};
 }
 

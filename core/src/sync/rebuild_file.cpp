@@ -87,17 +87,28 @@ Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const Patc
     // A path made only of dropped components names the client folder itself.
     if (target == client_dir) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", file.path));
     if (is_directory_entry(target)) return fail(directory_error(file.path));
+    const platform::BeneathRoot client = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
+    return open_rebuild_source(client, file, planned);
+}
+
+Result<RebuildSource> open_rebuild_source(const platform::BeneathRoot& client, const PatchFile& file,
+                                          const LocalCopy* planned) {
+    const fs::path target = join_manifest_path(client.path, file.path);
+    if (target == client.path) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", file.path));
 
     // Every step below goes through folders opened beneath the client folder
     // without following a link: a link planted there must not lead the rebuild
     // into the player's installation. The old copy behind a link is not read.
     RebuildSource src;
     src.target = target;
-    src.rel = target.lexically_relative(client_dir);
-    src.root = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
+    src.rel = target.lexically_relative(client.path);
+    src.root = platform::BeneathRoot{TRY(platform::duplicate_fd(client.fd.get())), client.path};
     std::uint64_t size = 0;
     if (auto old_fd = platform::open_file_beneath(src.root, src.rel, O_RDONLY | O_NONBLOCK)) {
-        if (const auto info = platform::fd_info(old_fd->get()); info && info->is_regular) {
+        const auto info = platform::fd_info(old_fd->get());
+        // Opened read-only, a folder at the name opens too: it is not ours to replace.
+        if (info && info->is_dir) return fail(directory_error(file.path));
+        if (info && info->is_regular) {
             size = info->size;
             src.old_fd = std::move(*old_fd);
         }

@@ -50,6 +50,9 @@ struct RebuildSource {
 
 Result<RebuildSource> open_rebuild_source(const std::filesystem::path& client_dir, const PatchFile& file,
                                           const LocalCopy* planned = nullptr);
+// The same in the client folder as the run opened it.
+Result<RebuildSource> open_rebuild_source(const platform::BeneathRoot& client, const PatchFile& file,
+                                          const LocalCopy* planned = nullptr);
 
 // The chunks of `file` that the source lacks, in list order, each once, with
 // their lengths.

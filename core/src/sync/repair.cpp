@@ -23,10 +23,15 @@
 namespace tarvex {
 
 bool verify(const PatchFile& file, const std::filesystem::path& client_dir) {
-    const std::filesystem::path target = join_manifest_path(client_dir, file.path);
+    const auto client = platform::open_root(client_dir);
+    return client && verify(file, *client);
+}
+
+bool verify(const PatchFile& file, const platform::BeneathRoot& client) {
+    const std::filesystem::path target = join_manifest_path(client.path, file.path);
     // Only a file of the client folder itself counts: one reached through a
     // link (into the player's installation, for one) is not installed.
-    auto fd = platform::open_file_beneath(client_dir, target.lexically_relative(client_dir), O_RDONLY | O_NONBLOCK);
+    auto fd = platform::open_file_beneath(client, target.lexically_relative(client.path), O_RDONLY | O_NONBLOCK);
     if (!fd) return false;
     // A FIFO or another special file is no installed file (and is not read).
     if (!platform::keep_if_regular(fd->get(), "")) return false;
@@ -38,11 +43,17 @@ bool verify(const PatchFile& file, const std::filesystem::path& client_dir) {
 
 Result<std::uint64_t> repair(Launcher& launcher, const ProgressFn& progress) {
     // The release's client ends with this statement; the run below makes its own.
+    // Refused before anything is fetched or forgotten, as the update run does.
+    TRY(launcher.check_folders_apart());
     Manifest manifest = TRY(fetch_release(launcher)).manifest;
-    TRY(launcher.paths.check_own_dirs());
+    TRY(check_own_dirs(launcher.dir));
     if (const auto uo = launcher.uo_dir()) manifest = apply_patch_mode(launcher, std::move(manifest), *uo);
 
-    const std::filesystem::path client_dir = launcher.paths.client_dir();
+    // Beneath the data folder as the run opened it, no link followed; with
+    // no client folder there, nothing is installed.
+    auto client_fd = platform::open_dir_beneath(launcher.dir, "client");
+    const platform::BeneathRoot client_dir{client_fd ? std::move(*client_fd) : platform::UniqueFd(),
+                                           launcher.paths.client_dir()};
     const std::uint64_t n = manifest.patch.size();
     // The files are hashed on several cores ahead of the reports, which this
     // thread still makes one by one, in manifest order, as each verdict comes.

@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "sync/progress.hpp"
 #include "lib/manifest.hpp"
+#include "platform/beneath.hpp"
 
 namespace tarvex {
 
@@ -15,6 +16,8 @@ struct Launcher;
 // True when the installed file under `client_dir` has the file's digest;
 // never fails.
 bool verify(const PatchFile& file, const std::filesystem::path& client_dir);
+// The same in the client folder as the run opened it.
+bool verify(const PatchFile& file, const platform::BeneathRoot& client);
 
 // The check, one save, then `sync` with the same progress; the result is the
 // number of bad patch files found before the update run.

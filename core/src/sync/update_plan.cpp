@@ -63,16 +63,21 @@ std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, con
 }
 
 IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state) {
+    const auto root = platform::open_root(client_dir);
+    return plan_update_indexed(manifest, root ? &*root : nullptr, client_dir, state);
+}
+
+IndexedPlan plan_update_indexed(const Manifest& manifest, const platform::BeneathRoot* client,
+                                const std::filesystem::path& client_dir, const State& state) {
     IndexedPlan out;
     std::vector<const PatchFile*> planned;  // the first entry of each planned path's file
     std::vector<char> repeat;               // the file is planned already under another spelling
     std::unordered_map<std::filesystem::path, const PatchFile*> first;
     std::unordered_set<std::filesystem::path> planned_files;
-    const auto root = platform::open_root(client_dir);
     for (const PatchFile& file : manifest.patch) {
         const auto local = join_manifest_path(client_dir, file.path);
         const PatchFile& judged = *first.emplace(local, &file).first->second;
-        if (is_current(root ? &*root : nullptr, local, client_dir, file.path, judged, state)) continue;
+        if (is_current(client, local, client_dir, file.path, judged, state)) continue;
         out.plan.files.push_back(file.path);
         planned.push_back(&judged);
         repeat.push_back(planned_files.insert(local).second ? 0 : 1);
@@ -81,7 +86,6 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem:
     // A copy is read as the rebuild reads it (beneath the client folder, no
     // link followed, a regular file only), so the plan counts as local only
     // what the run will really take from there.
-    const platform::BeneathRoot* client = root ? &*root : nullptr;
     const auto rel_of = [&](const PatchFile& f) {
         return join_manifest_path(client_dir, f.path).lexically_relative(client_dir);
     };

@@ -40,6 +40,10 @@ struct IndexedPlan {
 };
 
 IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state);
+// The same on the client folder as the run opened it; none: every file is
+// planned and nothing counts as local.
+IndexedPlan plan_update_indexed(const Manifest& manifest, const platform::BeneathRoot* client,
+                                const std::filesystem::path& client_dir, const State& state);
 
 // The hashes of `chunks` that `local` lacks, in list order, each once.
 std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local);

@@ -48,18 +48,23 @@ std::unordered_map<std::filesystem::path, const PatchFile*> files_by_path(const 
 // file of the same size there), or that is still the player's file linked in
 // by a run that never finished, loses its record, so the plan rebuilds it
 // instead of taking the player's file as patched.
-void forget_uninstalled_files(State& state, const Manifest& manifest, const std::filesystem::path& client_dir,
+// (The client folder is never the player's folder itself: the run refuses
+// folders that overlap before it starts.)
+void forget_uninstalled_files(State& state, const Manifest& manifest, const platform::BeneathRoot& client,
                               const std::filesystem::path& uo_dir) {
-    std::error_code ec;
-    // A player who picked the client folder itself has no other file to tell apart.
-    const bool one_folder = std::filesystem::equivalent(client_dir, uo_dir, ec);
+    const std::filesystem::path& client_dir = client.path;
     const auto first = files_by_path(manifest, client_dir);
     for (const PatchFile& f : manifest.patch) {
         const std::filesystem::path local = join_manifest_path(client_dir, f.path);
-        const auto info = platform::file_info(local);
-        if (!info || !info->is_regular || info->size != first.at(local)->size ||
-            (!one_folder && std::filesystem::equivalent(local, join_manifest_path(uo_dir, f.path), ec)))
-            state.files.erase(f.path);
+        // As the rebuild sees the file: beneath the folder, no link followed.
+        const auto entry = platform::entry_beneath(client, local.lexically_relative(client_dir));
+        bool ours = false;
+        if (entry) {
+            const auto info = platform::entry_info_at(entry->dir.get(), entry->name);
+            ours = info && info->is_regular && info->size == first.at(local)->size &&
+                   !platform::same_file_at(entry->dir.get(), entry->name, join_manifest_path(uo_dir, f.path));
+        }
+        if (!ours) state.files.erase(f.path);
     }
 }
 
@@ -99,10 +104,11 @@ struct PlannedFile {
 // leave state.json just before the first file takes its target's place. The
 // first failure in plan order ends the run after the files before it are
 // finished and recorded.
-Status rebuild_planned_files(const SyncClient& client, const std::filesystem::path& client_dir,
+Status rebuild_planned_files(const SyncClient& client, const platform::BeneathRoot& client_root,
                              const Manifest& manifest, const IndexedPlan& indexed, State& state,
-                             const std::filesystem::path& state_path, const DownloadCounter& counter,
-                             std::uint64_t total, const ProgressFn& progress) {
+                             const platform::BeneathRoot& data, const DownloadCounter& counter, std::uint64_t total,
+                             const ProgressFn& progress) {
+    const std::filesystem::path& client_dir = client_root.path;
     const auto by_path = files_by_path(manifest, client_dir);
     const std::vector<std::string>& planned = indexed.plan.files;
     std::vector<PlannedFile> files;
@@ -128,7 +134,7 @@ Status rebuild_planned_files(const SyncClient& client, const std::filesystem::pa
     OrderedReports reports(progress);
     RebuildSteps steps;
     steps.before_first_install = [&] {
-        return forget_on_disk(state_path, [&](State& on_disk) {
+        return forget_on_disk(data, [&](State& on_disk) {
             bool forgot = false;
             for (const std::string& path : planned) forgot = on_disk.files.erase(path) != 0 || forgot;
             return forgot;
@@ -142,7 +148,7 @@ Status rebuild_planned_files(const SyncClient& client, const std::filesystem::pa
         const PatchFile& file = *files[k].file;
         pipeline.wait_for_room(weights[k]);
         if (pipeline.failed()) break;
-        auto source = open_rebuild_source(client_dir, file, &indexed.copies[files[k].copy]);
+        auto source = open_rebuild_source(client_root, file, &indexed.copies[files[k].copy]);
         if (!source) {
             pipeline.fail_file(k, std::move(source.error()));
             break;
@@ -169,6 +175,9 @@ Status rebuild_planned_files(const SyncClient& client, const std::filesystem::pa
 Result<SyncResult> run_update(Launcher& launcher, const ProgressFn& progress) {
     const auto uo = launcher.uo_dir();
     if (!uo) return fail(NO_UO_DIR_MESSAGE);
+    // Before the first report, as the missing folder above: nothing of the
+    // run may land in the player's folder.
+    TRY(launcher.check_folders_apart());
 
     progress({"manifest", "Güncelleme bilgisi alınıyor", 0, 1});
     FetchedRelease fetched = TRY(fetch_release(launcher));
@@ -181,41 +190,40 @@ Result<SyncResult> run_update(Launcher& launcher, const ProgressFn& progress) {
 
     // The launcher's own folders may have been replaced by links since the
     // start: nothing is removed or written until they are real folders again.
-    // Opened here once, they are what the rest of the run and the game start
-    // work in, whatever their names lead to later.
-    OwnDirs dirs = TRY(launcher.paths.open_own_dirs());
+    // Opened here once, beneath the data folder as the run opened it, they are
+    // what the rest of the run and the game start work in, whatever their
+    // names (or the data folder's) lead to later.
+    OwnDirs dirs = TRY(open_own_dirs(launcher.dir));
     manifest = apply_patch_mode(launcher, std::move(manifest), *uo);
 
     std::filesystem::path exe = TRY(ensure_classicuo(launcher, manifest, client, progress, dirs.classicuo));
 
-    const std::filesystem::path client_dir = launcher.paths.client_dir();
-    forget_uninstalled_files(launcher.state, manifest, client_dir, *uo);
+    forget_uninstalled_files(launcher.state, manifest, dirs.client, *uo);
     const std::string uo_text = platform::path_text(*uo);
     if (uo_text != launcher.state.base_from) {
         // On a worker thread while this run waits: the run makes no report
         // meanwhile, so progress calls never overlap, nor does anything
         // change the state in memory.
-        BeforePlacing forget = [state_path = launcher.paths.state_path(), &trusted = launcher.state.files] {
-            return forget_on_disk(state_path,
-                                  [&](State& on_disk) { return forget_untrusted_records(on_disk, trusted); });
+        BeforePlacing forget = [&data = launcher.dir, &trusted = launcher.state.files] {
+            return forget_on_disk(data, [&](State& on_disk) { return forget_untrusted_records(on_disk, trusted); });
         };
-        TRY(run_blocking<BaseCopyStats>([uo = *uo, client_dir, manifest, progress, forget] {
-            return copy_base_files(uo, client_dir, manifest, progress, forget);
+        TRY(run_blocking<BaseCopyStats>([uo = *uo, &client = dirs.client, manifest, progress, forget] {
+            return copy_base_files(uo, client, manifest, progress, forget);
         }));
         launcher.state.base_from = uo_text;
     }
 
-    remove_map1_files(client_dir);
+    remove_map1_files(dirs.client);
 
-    IndexedPlan indexed = plan_update_indexed(manifest, client_dir, launcher.state);
+    IndexedPlan indexed = plan_update_indexed(manifest, &dirs.client, dirs.client.path, launcher.state);
     const UpdatePlan& plan = indexed.plan;
     if (plan.files.empty()) {
         progress({"patch", "Dosyalar güncel", 1, 1});
     } else {
         const std::uint64_t total = plan.download_bytes == 0 ? 1 : plan.download_bytes;
         const DownloadCounter counter = make_download_counter();
-        TRY(rebuild_planned_files(client, client_dir, manifest, indexed, launcher.state, launcher.paths.state_path(),
-                                  counter, total, progress));
+        TRY(rebuild_planned_files(client, dirs.client, manifest, indexed, launcher.state, launcher.dir, counter, total,
+                                  progress));
         progress({"patch", fmt::format("{} dosya güncellendi", plan.files.size()), total, total});
     }
 
