@@ -33,9 +33,15 @@ inline DownloadCounter make_download_counter() { return std::make_shared<std::at
 //
 // Each chunk's length (ChunkRef.n, 0 when not known) sizes its decode
 // buffer; a shorter chunk is not refused, the hash decides.
+//
+// When `stop` is asked, the fetches in progress are dropped, none starts
+// after it, and the call fails with DOWNLOAD_STOPPED (or a failure that came
+// before).
 Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
-                       std::uint64_t total);
+                       std::uint64_t total, platform::HttpStop* stop = nullptr);
+
+inline constexpr const char* DOWNLOAD_STOPPED = "parça indirmesi durduruldu";
 // The same with lengths not known.
 Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
