@@ -196,10 +196,10 @@ struct Runner {
         }
         if (multi) curl_multi_cleanup(multi);
     }
-
-    bool stopped() const { return batch.stop && batch.stop->asked; }
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
+
+    bool stopped() const { return batch.stop && batch.stop->asked; }
 
     // Asks for the slot's next attempt and adds it; false when the job ended.
     bool begin_attempt(Slot& s) {

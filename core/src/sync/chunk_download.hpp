@@ -17,6 +17,9 @@ namespace tarvex {
 
 inline constexpr std::size_t CHUNK_CONCURRENCY = 6;
 
+// The failure of a download stopped before its end (another file failed).
+inline constexpr const char* DOWNLOAD_STOPPED = "parça indirmesi durduruldu";
+
 // Compressed bytes received by every chunk fetch of one update run.
 using DownloadCounter = std::shared_ptr<std::atomic<std::uint64_t>>;
 
@@ -40,8 +43,6 @@ inline DownloadCounter make_download_counter() { return std::make_shared<std::at
 Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
                        std::uint64_t total, platform::HttpStop* stop = nullptr);
-
-inline constexpr const char* DOWNLOAD_STOPPED = "parça indirmesi durduruldu";
 // The same with lengths not known.
 Status download_chunks(const SyncClient& client, std::vector<std::string> hashes, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
