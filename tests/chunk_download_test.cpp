@@ -359,3 +359,42 @@ TEST_F(ChunkDownloadTest, AChunkOverTheLargestSizeIsTakenUpToItsNamedLength) {
         EXPECT_TRUE(map->chunks.empty());
     }
 }
+
+// A stop asked from another thread ends the batch at once: the fetches in
+// flight are dropped and no other one starts, stored or reported.
+TEST_F(ChunkDownloadTest, AStopDropsTheFetchesInFlightAndStartsNoOther) {
+    publish(12);
+    server.fault("chunks/*", {{{"delay_ms", 3000}, {"times", -1}}});
+    std::vector<ChunkRef> list;
+    for (const auto& c : chunks) list.push_back({c.h, c.bytes.size(), c.z});
+    struct Case {
+        const char* name;
+        bool before;  // asked before the call, or once six requests are in
+        std::size_t requests;
+    };
+    const std::vector<Case> cases{{"asked before", true, 0}, {"asked while six are in flight", false, 6}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.clear_log();
+        platform::HttpStop stop;
+        if (k.before) stop.ask();
+        Status st;
+        std::thread run(
+            [&] { st = download_chunks(client, list, map, counter, reports.fn(), "art.mul", 1u << 30, &stop); });
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!k.before && server.log().requests.size() < 6 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto asked = std::chrono::steady_clock::now();
+        stop.ask();
+        run.join();
+        const auto took = std::chrono::steady_clock::now() - asked;
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().message, DOWNLOAD_STOPPED);
+        EXPECT_LT(took, std::chrono::milliseconds(2000));  // well before a delayed answer
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(server.log().requests.size(), k.requests);
+        EXPECT_TRUE(map->chunks.empty());
+        EXPECT_EQ(counter->load(), 0u);
+        EXPECT_TRUE(reports.reports.empty());
+    }
+}

@@ -1,5 +1,5 @@
 // The rebuild's reports, file after file: a later file's reports wait until
-// every file before it is verified, and those after a failed file never come.
+// every file before it is in place, and those after a failed file never come.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,15 +25,15 @@ TEST(OrderedReports, ALaterFilesReportsWaitForTheFilesBeforeIt) {
     reports.report(1, report("b", 3));
     reports.report(1, report("b", 4));
     EXPECT_EQ(out.size(), 2u);
-    reports.verified(0);
+    reports.placed(0);
     EXPECT_EQ(out, (std::vector<Progress>{report("a", 1), report("a", 2), report("b", 3), report("b", 4)}));
     reports.report(2, report("c", 5));
     reports.report(1, report("b", 6));  // not the run's order, but b's own reports still pass
     EXPECT_EQ(out.size(), 5u);
     EXPECT_EQ(out.back(), report("b", 6));
-    reports.verified(1);
+    reports.placed(1);
     EXPECT_EQ(out.back(), report("c", 5));
-    reports.verified(0);  // late and repeated: nothing changes
+    reports.placed(0);  // late and repeated: nothing changes
     EXPECT_EQ(out.size(), 6u);
 }
 
@@ -43,6 +43,6 @@ TEST(OrderedReports, NothingOfAFileAfterOneThatFailedComes) {
     reports.report(0, report("a", 1));
     reports.report(1, report("b", 2));
     reports.report(2, report("c", 3));
-    // a fails its digest check: verified() is never called for it.
+    // a is never put in place: placed() is never called for it.
     EXPECT_EQ(out, (std::vector<Progress>{report("a", 1)}));
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "sync/ordered_reports.hpp"
 #include "sync/rebuild_pipeline.hpp"
 
 using namespace tarvex;
@@ -268,4 +269,73 @@ TEST(RebuildPipeline, AFailureBeforeTheFirstInstallPlacesNothing) {
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->message, "No space left on device");
     EXPECT_TRUE(calls.installed.empty());
+}
+
+// A file that cannot be flushed or renamed is the last one whose reports
+// come and the last one touched: the run's reports (held until every file
+// before theirs is in place) of the files after it never come, nothing after
+// it is put in place, and the run hears of the failure, to stop what it does
+// for the next file. The failing step waits until every file was handed
+// over and reported, so that the later files' reports are there to hold.
+TEST(RebuildPipeline, NoReportNorInstallOfAFileAfterOneThatCouldNotBeFlushedOrRenamed) {
+    struct Case {
+        const char* name;
+        bool rename;  // else the flush fails
+        std::size_t failing;
+    };
+    const std::vector<Case> cases{{"flush of the first file", false, 0},
+                                  {"rename of the first file", true, 0},
+                                  {"flush of the second file", false, 1},
+                                  {"rename of the second file", true, 1}};
+    const Files files({"a", "b", "c"});
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string bad = files.list[k.failing].path;
+        std::promise<void> handed_over;
+        std::shared_future<void> all_in = handed_over.get_future().share();
+        Calls calls;
+        std::vector<std::string> out;
+        OrderedReports reports([&](Progress p) { out.push_back(p.label); });
+        std::atomic<int> told{0};
+        RebuildSteps steps = fake_steps();
+        steps.assemble = [](const RebuildSource&, const PatchFile&, const ChunkMap&) -> Result<AssembledFile> {
+            return AssembledFile{};
+        };
+        steps.flush = [&](AssembledFile&, const PatchFile& f) -> Status {
+            if (f.path != bad || k.rename) return {};
+            all_in.wait();
+            return fail("Input/output error");
+        };
+        steps.install = [&](AssembledFile, const PatchFile& f) -> Status {
+            if (f.path == bad) {
+                all_in.wait();
+                return fail("Operation not permitted");
+            }
+            calls.add(calls.installed, f.path);
+            return {};
+        };
+        steps.placed = [&](std::size_t i) { reports.placed(i); };
+        steps.failing = [&] { ++told; };
+        RebuildPipeline p(1000, 3, steps);
+        for (std::size_t i = 0; i < files.list.size(); ++i) {
+            reports.report(i, Progress{"patch", files.list[i].path, i, 3});
+            p.wait_for_room({10, 0});
+            p.assemble(i, files.list[i], RebuildSource{}, make_chunk_map(), {10, 0});
+        }
+        handed_over.set_value();
+        const auto outcome = p.finish();
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->message, k.rename ? "Operation not permitted" : "Input/output error");
+        EXPECT_GE(told, 1);
+        std::vector<std::string> before;
+        std::vector<std::size_t> placed;
+        for (std::size_t i = 0; i < k.failing; ++i) {
+            before.push_back(files.list[i].path);
+            placed.push_back(i);
+        }
+        EXPECT_EQ(calls.installed, before);
+        EXPECT_EQ(outcome.installed, placed);
+        before.push_back(bad);  // its own reports came while the file before it was in place
+        EXPECT_EQ(out, before);
+    }
 }

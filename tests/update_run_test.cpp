@@ -12,6 +12,11 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -54,6 +59,18 @@ bool same_inode(const fs::path& a, const fs::path& b) {
     }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// Sets or clears the file's immutable flag; false when it cannot be set.
+bool set_immutable(const fs::path& p, bool on) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
 }
 
 std::vector<std::string> phases(const std::vector<Progress>& reports) {
@@ -834,6 +851,100 @@ TEST_F(UpdateRun, AFileThatFailsItsDigestCheckIsTheLastFileReported) {
     const auto reports = recorder.take();
     for (const Progress& p : reports) EXPECT_NE(p.label, "Data/patched.bin") << describe(reports);
     EXPECT_EQ(sha256_hex(read_text(client("Data/patched.bin"))), sha256_hex(patched_before));
+}
+
+// A file that fails its digest check while the next file's chunks are on
+// their way ends the run at once: the next file's downloads in flight are
+// dropped and no other one starts, none of its reports come and it is not
+// put in place. The server holds each of that file's chunks for 3 s.
+TEST_F(UpdateRun, AFailedDigestCheckStopsTheNextFilesDownloadsAtOnce) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    write_file(src / "Data" / "a.bin", random_bytes(1000, 960));
+    write_file(src / "Data" / "b.bin", random_bytes(24 << 20, 961));  // slow to write
+    write_file(src / "Data" / "c.bin", random_bytes(12 << 20, 962));
+    json manifest = publish({{"generated", "fixture-2"}});
+    ASSERT_EQ(manifest["patch"][1]["path"], "Data/b.bin");
+    ASSERT_EQ(manifest["patch"][2]["path"], "Data/c.bin");
+    manifest["patch"][1]["sha256"] = std::string(64, '0');  // its chunks are right, the whole is not
+    server.put("live/manifest.json", manifest.dump());
+    std::set<std::string> c_chunks;
+    for (const auto& c : manifest["patch"][2]["chunks"]) {
+        const std::string path = chunk_path(c["h"].get<std::string>());
+        c_chunks.insert("/" + path);
+        server.fault(path, json::array({{{"delay_ms", 3000}, {"times", -1}}}));
+    }
+    ASSERT_GT(c_chunks.size(), CHUNK_CONCURRENCY);
+    recorder.take();
+    server.clear_log();
+
+    auto failed = run();
+    const auto log = server.log();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().message.starts_with("Data/b.bin birleştirmeden sonra hatalı")) << failed.error().message;
+    std::vector<double> c_starts;
+    for (const auto& r : log.requests)
+        if (c_chunks.contains(r.path)) c_starts.push_back(r.start);
+    // The file's first chunk requests went out while b was written, and no
+    // other came after those in flight.
+    ASSERT_FALSE(c_starts.empty());
+    EXPECT_LE(c_starts.size(), CHUNK_CONCURRENCY);
+    EXPECT_LT(log.now - c_starts.front(), 2.0) << "the run went on well after the failure";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int later = 0;
+    for (const auto& r : server.log().requests) later += c_chunks.contains(r.path) ? 1 : 0;
+    EXPECT_EQ(later, static_cast<int>(c_starts.size()));
+
+    const auto reports = recorder.take();
+    for (const Progress& p : reports) EXPECT_NE(p.label, "Data/c.bin") << describe(reports);
+    EXPECT_EQ(read_text(client("Data/a.bin")), read_text(src / "Data" / "a.bin"));
+    EXPECT_FALSE(fs::exists(client("Data/b.bin")));
+    EXPECT_FALSE(fs::exists(client("Data/c.bin")));
+    EXPECT_FALSE(fs::exists(client("Data/c.bin.part")));
+}
+
+// A target that cannot be replaced (immutable, which even root cannot rename
+// over) fails its file's rename with the system's text: no report of a file
+// after it comes, nothing after it is put in place, and the next run, with
+// the target freed, finishes the update.
+TEST_F(UpdateRun, NoReportNorFileAfterOneWhoseRenameFailed) {
+    publish();
+    ASSERT_TRUE(run().has_value());
+    const std::vector<std::string> order{"Data/patched.bin", "art.mul", "tiledata.mul"};
+    std::uint64_t seed = 970;
+    for (std::size_t failing : {0u, 1u}) {
+        SCOPED_TRACE(order[failing]);
+        for (const std::string& rel : {"Data/patched.bin", "tiledata.mul"})
+            write_file(src / rel, random_bytes(fs::file_size(src / rel), seed++));
+        std::string art = read_text(src / "art.mul");
+        for (std::size_t i = 0; i < 64; ++i) art[1 << 20 | i] ^= static_cast<char>(seed);
+        write_file(src / "art.mul", art);
+        const json manifest = publish({{"generated", fmt::format("fixture-{}", seed++)}});
+        for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(manifest["patch"][i]["path"], order[i]);
+        std::map<std::string, std::string> held;
+        for (const std::string& rel : order) held[rel] = sha256_hex(read_text(client(rel)));
+        const fs::path stuck = client(order[failing]);
+        ASSERT_FALSE(same_inode(stuck, uo / order[failing]));
+        if (!set_immutable(stuck, true)) GTEST_SKIP() << "the file system cannot make a file immutable here";
+        recorder.take();
+
+        auto failed = run();
+        set_immutable(stuck, false);
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_EQ(failed.error().message, std::strerror(EPERM));
+        const auto reports = recorder.take();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const bool placed = i < failing;
+            EXPECT_EQ(sha256_hex(read_text(client(order[i]))),
+                      placed ? manifest["patch"][i]["sha256"].get<std::string>() : held[order[i]])
+                << order[i];
+            if (i > failing)
+                for (const Progress& p : reports) EXPECT_NE(p.label, order[i]) << describe(reports);
+        }
+        ASSERT_TRUE(run().has_value());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(sha256_hex(read_text(client(order[i]))), manifest["patch"][i]["sha256"]) << order[i];
+    }
 }
 
 // Files take their targets' places in plan order, and none after one that

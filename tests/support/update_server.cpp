@@ -125,6 +125,7 @@ ServerLog UpdateServer::log() const {
     const auto j = control("log", nullptr);
     ServerLog out;
     out.max_in_flight = j.at("max_in_flight").get<int>();
+    out.now = j.at("now").get<double>();
     for (const auto& r : j.at("requests")) {
         ServerRequest q;
         q.method = r.at("method").get<std::string>();

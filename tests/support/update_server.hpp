@@ -38,6 +38,7 @@ struct ServerRequest {
 struct ServerLog {
     std::vector<ServerRequest> requests;  // in order of arrival
     int max_in_flight = 0;
+    double now = 0;  // the server's clock when it gave the log
 
     // Requests to `path` (with or without its leading '/', query ignored).
     std::vector<ServerRequest> to(const std::string& path) const;

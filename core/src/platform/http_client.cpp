@@ -161,6 +161,12 @@ Result<HttpOutcome> http_perform(const HttpRequest& request) {
     return out;
 }
 
+void HttpStop::ask() {
+    asked = true;
+    std::lock_guard lock(mutex);
+    for (void* multi : waiting) curl_multi_wakeup(static_cast<CURLM*>(multi));
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -180,13 +186,20 @@ struct Runner {
 
     explicit Runner(const HttpBatch& b) : batch(b) {}
     ~Runner() {
+        // Transfers still here were stopped: their connections are closed.
         for (auto& s : active)
             if (!s.pausing) curl_multi_remove_handle(multi, s.transfer.easy.get());
         active.clear();
+        if (multi && batch.stop) {
+            std::lock_guard lock(batch.stop->mutex);
+            std::erase(batch.stop->waiting, static_cast<void*>(multi));
+        }
         if (multi) curl_multi_cleanup(multi);
     }
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
+
+    bool stopped() const { return batch.stop && batch.stop->asked; }
 
     // Asks for the slot's next attempt and adds it; false when the job ended.
     bool begin_attempt(Slot& s) {
@@ -227,12 +240,18 @@ struct Runner {
         if (!global_ready()) return fail(HTTP_SETUP_FAILED);
         multi = curl_multi_init();
         if (!multi) return fail(HTTP_SETUP_FAILED);
+        if (batch.stop) {
+            // Registered before the first look at the flag: a stop asked
+            // after that look wakes the wait below.
+            std::lock_guard lock(batch.stop->mutex);
+            batch.stop->waiting.push_back(multi);
+        }
         std::size_t next = 0;
         auto fill = [&] {
-            while (!broken && active.size() < batch.in_flight && next < batch.jobs) start(next++);
+            while (!broken && !stopped() && active.size() < batch.in_flight && next < batch.jobs) start(next++);
         };
         fill();
-        while (!active.empty() && !broken) {
+        while (!active.empty() && !broken && !stopped()) {
             int running = 0;
             curl_multi_perform(multi, &running);
             int queued = 0;
@@ -252,7 +271,7 @@ struct Runner {
                 ++it;
             }
             fill();
-            if (active.empty() || broken) break;
+            if (active.empty() || broken || stopped()) break;
             // Sleep until the transfers have work or the earliest pause is over.
             long wait_ms = 1000;
             for (const auto& s : active) {

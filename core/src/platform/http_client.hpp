@@ -3,10 +3,12 @@
 // batch runner for many transfers at once. Every caller states its own rules
 // (user agent, timeouts, redirects, schemes) in the request; the transport
 // (libcurl, initialised once) stays inside this module's sources.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +71,16 @@ inline constexpr const char* HTTP_SETUP_FAILED = "the HTTP client could not be s
 // One transfer; an error only when the client cannot be set up.
 Result<HttpOutcome> http_perform(const HttpRequest& request);
 
+// Ends the batches that name it, asked from any thread: their transfers in
+// progress are dropped and no attempt starts after it. Once asked, for good.
+struct HttpStop {
+    std::atomic<bool> asked{false};
+    std::mutex mutex;
+    std::vector<void*> waiting;  // the running batches, woken from their wait when asked
+
+    void ask();
+};
+
 // Many jobs, each one or more attempts, run on the calling thread with at
 // most `in_flight` jobs started and not ended (transferring or pausing
 // between attempts). Jobs start in index order as slots free up.
@@ -82,9 +94,12 @@ struct HttpBatch {
     // An attempt of `job` finished: the pause before its next attempt, or
     // none when the job has ended.
     std::function<std::optional<std::chrono::milliseconds>(std::size_t job, const HttpOutcome& outcome)> finished;
+    // When asked, the batch returns within a moment without ending its jobs;
+    // none: it runs to its end.
+    HttpStop* stop = nullptr;
 };
 
-// An error only when the client cannot be set up.
+// An error only when the client cannot be set up; a stopped batch succeeds.
 Status http_run_batch(const HttpBatch& batch);
 
 }  // namespace tarvex::platform

@@ -59,6 +59,7 @@ struct Batch {
     const ProgressFn& progress;
     const std::string& label;
     std::uint64_t total;
+    platform::HttpStop* stop;
 
     std::vector<ChunkRef>& chunks;
     std::vector<std::unique_ptr<Fetch>> fetches;  // by job; present while the fetch runs
@@ -141,8 +142,10 @@ struct Batch {
         batch.finished = [this](std::size_t job, const platform::HttpOutcome& outcome) {
             return finished(job, outcome);
         };
+        batch.stop = stop;
         if (!platform::http_run_batch(batch)) fatal("http istemcisi kurulamadı");
         if (first_failure) return fail(std::move(*first_failure));
+        if (stop && stop->asked) return fail(DOWNLOAD_STOPPED);
         return {};
     }
 };
@@ -151,9 +154,9 @@ struct Batch {
 
 Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
-                       std::uint64_t total) {
+                       std::uint64_t total, platform::HttpStop* stop) {
     if (chunks.empty()) return {};
-    Batch batch{client, map, counter, progress, label, total, chunks, {}, {}};
+    Batch batch{client, map, counter, progress, label, total, stop, chunks, {}, {}};
     return batch.run();
 }
 

@@ -17,6 +17,9 @@ namespace tarvex {
 
 inline constexpr std::size_t CHUNK_CONCURRENCY = 6;
 
+// The failure of a download stopped before its end (another file failed).
+inline constexpr const char* DOWNLOAD_STOPPED = "parça indirmesi durduruldu";
+
 // Compressed bytes received by every chunk fetch of one update run.
 using DownloadCounter = std::shared_ptr<std::atomic<std::uint64_t>>;
 
@@ -33,8 +36,12 @@ inline DownloadCounter make_download_counter() { return std::make_shared<std::at
 //
 // Each chunk's length (ChunkRef.n, 0 when not known) sizes its decode
 // buffer; a shorter chunk is not refused, the hash decides.
+//
+// When `stop` is asked, the fetches in progress are dropped, none starts
+// after it, and the call fails with DOWNLOAD_STOPPED (or a failure that came
+// before).
 Status download_chunks(const SyncClient& client, std::vector<ChunkRef> chunks, const ChunkMapHandle& map,
                        const DownloadCounter& counter, const ProgressFn& progress, const std::string& label,
-                       std::uint64_t total);
+                       std::uint64_t total, platform::HttpStop* stop = nullptr);
 
 }  // namespace tarvex

@@ -10,7 +10,7 @@ void OrderedReports::report(std::size_t index, Progress p) {
         held_.emplace_back(index, std::move(p));
 }
 
-void OrderedReports::verified(std::size_t index) {
+void OrderedReports::placed(std::size_t index) {
     std::lock_guard lock(mutex_);
     if (index + 1 <= open_) return;
     open_ = index + 1;

@@ -1,8 +1,8 @@
 #pragma once
 // The reports of an update run's rebuilds, file after file: a file's chunks
 // may download while the files before it are still being written, but its
-// reports reach the run's callback only once every file before it has passed
-// its digest check. Reports of a file after one that failed never do.
+// reports reach the run's callback only once every file before it is in
+// place. Reports of a file after one that failed never do.
 #include <cstddef>
 #include <mutex>
 #include <utility>
@@ -19,9 +19,9 @@ struct OrderedReports {
 
     // A report of file `index` (files counted from 0 in plan order).
     void report(std::size_t index, Progress p);
-    // File `index` and every file before it have been verified: the reports
-    // held for the file after it go out, in the order they came.
-    void verified(std::size_t index);
+    // File `index` and every file before it are in place: the reports held
+    // for the file after it go out, in the order they came.
+    void placed(std::size_t index);
 
 private:
     std::mutex mutex_;  // also keeps two calls of the callback apart

@@ -54,6 +54,7 @@ void RebuildPipeline::assemble(std::size_t index, const PatchFile& file, Rebuild
 
 void RebuildPipeline::record_failure(std::size_t index, Error error) {
     if (!first_error_ || index < first_error_->first) first_error_.emplace(index, std::move(error));
+    if (steps_.failing) steps_.failing();
 }
 
 void RebuildPipeline::fail_file(std::size_t index, Error error) {
@@ -92,8 +93,6 @@ void RebuildPipeline::assemble_loop() {
         }();
         const std::size_t index = job->index;
         const PatchFile* file = job->file;
-        // One at a time and in order: every file before this one has passed.
-        if (assembled && steps_.verified) steps_.verified(index);
         // The chunks and the old copy's mapping go before the next file is
         // assembled, so that only one mapped copy is ever being read.
         job.reset();
@@ -117,12 +116,20 @@ void RebuildPipeline::assemble_loop() {
 void RebuildPipeline::flush_loop() {
     for (;;) {
         std::optional<Flush> job;
+        bool skip = false;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return !flushes_.empty() || (stopping_ && jobs_.empty() && pending_ == 0); });
             if (flushes_.empty()) return;
             job.emplace(std::move(flushes_.front()));
             flushes_.pop_front();
+            skip = first_error_ && first_error_->first < job->index;
+        }
+        // A file after one that failed is never put in place: no time goes
+        // into its flush.
+        if (skip) {
+            install_in_turn(job->index, *job->file, std::move(job->assembled));
+            continue;
         }
         // Flushes run side by side; only the renames take turns.
         if (Status flushed = steps_.flush(job->assembled, *job->file); !flushed) {
@@ -155,6 +162,9 @@ void RebuildPipeline::install_in_turn(std::size_t index, const PatchFile& file, 
         // Not put in place: one after another, the run would have stopped before it.
         steps_.discard(std::move(assembled));
     }
+    // Before the next file's turn, so that these calls come one at a time
+    // and in plan order.
+    if (installed && steps_.placed) steps_.placed(index);
     {
         std::lock_guard lock(mutex_);
         if (installed) {

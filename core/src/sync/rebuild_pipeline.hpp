@@ -8,8 +8,9 @@
 // A file counts as rebuilt only once its flush and rename succeeded; the run
 // records it after finish(), which joins every worker, and before its save.
 // Flushes overlap, but the renames come in plan order, and none after a file
-// that failed. The error of the earliest file (in plan order) that failed is
-// the run's, as if the files had been rebuilt one after another.
+// that failed; nor is a file after it flushed. The error of the earliest file
+// (in plan order) that failed is the run's, as if the files had been rebuilt
+// one after another.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,8 +39,13 @@ struct RebuildSteps {
     // Once, right before the first file takes its target's place; its error
     // is that file's, and nothing is put in place then.
     std::function<Status()> before_first_install;
-    // File `index` and every file before it have passed their digest check.
-    std::function<void(std::size_t index)> verified;
+    // File `index` and every file before it are in place; called in plan
+    // order, one call at a time, before the next file may be put in place.
+    std::function<void(std::size_t index)> placed;
+    // A file has failed, at any step: whatever the run does for a later file
+    // is in vain. Called from the thread that saw the failure, with the
+    // pipeline's lock held, perhaps more than once; it must not block.
+    std::function<void()> failing;
 };
 
 struct RebuildPipeline {

@@ -99,11 +99,12 @@ struct PlannedFile {
 // assembly thread and flushed on its workers; downloads never overlap, so no
 // more than six chunk requests are ever in flight and the requests come in
 // the same order as one file after another, and so do the reports, which
-// wait for the files before theirs to be verified. A file is recorded only
+// wait for the files before theirs to be in place. A file is recorded only
 // once it is flushed and in place, and the records of the planned files
 // leave state.json just before the first file takes its target's place. The
 // first failure in plan order ends the run after the files before it are
-// finished and recorded.
+// finished and recorded; a failure on a worker stops the download of the
+// file after it at once, as one file after another would never have begun it.
 Status rebuild_planned_files(const SyncClient& client, const platform::BeneathRoot& client_root,
                              const Manifest& manifest, const IndexedPlan& indexed, State& state,
                              const platform::BeneathRoot& data, const DownloadCounter& counter, std::uint64_t total,
@@ -132,6 +133,7 @@ Status rebuild_planned_files(const SyncClient& client, const platform::BeneathRo
     }
 
     OrderedReports reports(progress);
+    platform::HttpStop stop_downloads;
     RebuildSteps steps;
     steps.before_first_install = [&] {
         return forget_on_disk(data, [&](State& on_disk) {
@@ -140,7 +142,8 @@ Status rebuild_planned_files(const SyncClient& client, const platform::BeneathRo
             return forgot;
         });
     };
-    steps.verified = [&](std::size_t k) { reports.verified(k); };
+    steps.placed = [&](std::size_t k) { reports.placed(k); };
+    steps.failing = [&] { stop_downloads.ask(); };
     // What one file alone needs (its new size and its downloads), with room
     // for the next file's downloads where they are small beside it.
     RebuildPipeline pipeline(largest + largest / 8, 4, std::move(steps));
@@ -155,8 +158,8 @@ Status rebuild_planned_files(const SyncClient& client, const platform::BeneathRo
         }
         const ChunkMapHandle map = make_chunk_map();
         const ProgressFn file_reports = [&reports, k](Progress p) { reports.report(k, std::move(p)); };
-        if (auto got =
-                download_chunks(client, chunks_to_fetch(file, *source), map, counter, file_reports, file.path, total);
+        if (auto got = download_chunks(client, chunks_to_fetch(file, *source), map, counter, file_reports, file.path,
+                                       total, &stop_downloads);
             !got) {
             pipeline.fail_file(k, std::move(got.error()));
             break;
