@@ -47,7 +47,12 @@ void BM_PhoneDownload(benchmark::State& state) {
         const std::string block(1 << 20, 'u');
         for (std::uintmax_t i = 0; i < size >> 20; ++i) out << block;
     }
-    auto server = PhoneServer::start_at(dir, platform::IPV4_LOOPBACK, {platform::IPV4_LOOPBACK, {}});
+    auto folder = platform::open_root(dir);
+    if (!folder) {
+        state.SkipWithError(folder.error().message.c_str());
+        return;
+    }
+    auto server = PhoneServer::start_at(std::move(*folder), platform::IPV4_LOOPBACK, {platform::IPV4_LOOPBACK, {}});
     if (!server) {
         state.SkipWithError(server.error().message.c_str());
         return;

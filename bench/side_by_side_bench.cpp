@@ -493,7 +493,9 @@ void BM_StatusIndex(benchmark::State& state) {
     for (auto _ : state) {
         dgst += timed(fmt::format("openssl dgst -sha256 '{}'/*.mul > /dev/null", files.string()));
         const auto t0 = Clock::now();
-        const UpdatePlan p = plan_update(manifest, files, State{});  // nothing recorded
+        const auto client = platform::open_root(files);
+        const UpdatePlan p =
+            plan_update(manifest, client ? &*client : nullptr, files, State{}).plan;  // nothing recorded
         const double t = since(t0);
         benchmark::DoNotOptimize(p);
         plan += t;

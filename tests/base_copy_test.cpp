@@ -24,6 +24,13 @@ namespace {
 
 using namespace tarvex::testing;
 
+// Into the client folder as a run opens it: made when missing, never through
+// a link at its name.
+Result<BaseCopyStats> copy_into(const fs::path& uo, const fs::path& client, Manifest manifest, ProgressFn progress) {
+    const platform::BeneathRoot root = TRY(platform::open_root(client, platform::MissingDirs::create));
+    return copy_base_files(uo, root, std::move(manifest), std::move(progress));
+}
+
 // Every entry below the folder (links not followed) with a digest of its
 // content, its link target or its kind, and its modification time.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
@@ -83,7 +90,7 @@ TEST(IgnoredBaseFile, Rules) {
 TEST(BaseCopy, EmptyFolderReportsOnceAndPlacesNothing) {
     TempFolder uo, data;
     ProgressRecorder rec;
-    auto stats = copy_base_files(uo.path, data.path / "client", Manifest{}, rec.fn());
+    auto stats = copy_into(uo.path, data.path / "client", Manifest{}, rec.fn());
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
     EXPECT_EQ(*stats, BaseCopyStats{});
     EXPECT_EQ(stats->method, 255);
@@ -108,7 +115,7 @@ TEST(BaseCopy, SkipRulesAndSortedReports) {
     });
 
     ProgressRecorder rec;
-    auto stats = copy_base_files(uo.path, client, manifest, rec.fn());
+    auto stats = copy_into(uo.path, client, manifest, rec.fn());
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
 
     const std::vector<std::string> placed = {"Zeta.mul",  "alpha.mul",          "anim.mul",
@@ -130,7 +137,7 @@ TEST(BaseCopy, LinksOnOneVolumeAndRerunsSkipWhatIsThere) {
     write_file(uo.path / "anim.mul", "anim");
     write_file(uo.path / "sub/x.mul", "xx");
 
-    auto first = copy_base_files(uo.path, client, Manifest{}, nullptr);
+    auto first = copy_into(uo.path, client, Manifest{}, nullptr);
     ASSERT_TRUE(first.has_value()) << first.error().message;
     EXPECT_EQ(*first, (BaseCopyStats{2, 0, 0, 6, 1}));
     EXPECT_EQ(inode(client / "anim.mul"), inode(uo.path / "anim.mul"));
@@ -139,7 +146,7 @@ TEST(BaseCopy, LinksOnOneVolumeAndRerunsSkipWhatIsThere) {
     fs::remove(client / "sub/x.mul");
     write_file(client / "sub/x.mul", "yy");
     ProgressRecorder rec;
-    auto second = copy_base_files(uo.path, client, Manifest{}, rec.fn());
+    auto second = copy_into(uo.path, client, Manifest{}, rec.fn());
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, (BaseCopyStats{0, 0, 2, 0, 255}));
     EXPECT_EQ(rec.reports, expected_reports({"anim.mul", "sub/x.mul"}));
@@ -158,7 +165,7 @@ TEST(BaseCopy, CopiesAcrossVolumes) {
     write_file(uo.path / "d/light.mul", "light");
     const auto before = snapshot(uo.path);
 
-    auto stats = copy_base_files(uo.path, data.path / "client", Manifest{}, nullptr);
+    auto stats = copy_into(uo.path, data.path / "client", Manifest{}, nullptr);
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
     EXPECT_EQ(*stats, (BaseCopyStats{0, 2, 0, 9, 2}));
     EXPECT_EQ(read_text(data.path / "client/d/light.mul"), "light");
@@ -183,7 +190,7 @@ TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
     // client folder that points back into the installation.
     write_file(client / "hues.mul", "stale, longer than the base file");
     fs::create_symlink(uo.path / "art.mul", client / "anim.mul");
-    ASSERT_TRUE(copy_base_files(uo.path, client, Manifest{}, nullptr).has_value());
+    ASSERT_TRUE(copy_into(uo.path, client, Manifest{}, nullptr).has_value());
     EXPECT_EQ(snapshot(uo.path), before);
     EXPECT_FALSE(fs::exists(client / "linked.mul"));
     EXPECT_FALSE(fs::exists(client / "linked_dir"));
@@ -195,7 +202,7 @@ TEST(BaseCopy, ThePlayersFolderIsNeverWritten) {
     write_file(client / "art.mul.part", "patched art");
     fs::rename(client / "art.mul.part", client / "art.mul");
     // A later copy with the patch file installed under another size replaces it again.
-    ASSERT_TRUE(copy_base_files(uo.path, client, with_patch({{"art.mul", 1, "", {}}}), nullptr).has_value());
+    ASSERT_TRUE(copy_into(uo.path, client, with_patch({{"art.mul", 1, "", {}}}), nullptr).has_value());
     EXPECT_EQ(read_text(client / "art.mul"), "art data");
     EXPECT_EQ(snapshot(uo.path), before);
     EXPECT_EQ(snapshot(outside.path), outside_before);
@@ -213,7 +220,7 @@ TEST(BaseCopy, NamesTheJoinWouldChangeAreLeftOut) {
     fs::create_directories(client);
 
     ProgressRecorder rec;
-    auto stats = copy_base_files(uo.path, client, Manifest{}, rec.fn());
+    auto stats = copy_into(uo.path, client, Manifest{}, rec.fn());
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
     EXPECT_EQ(rec.reports, expected_reports({"anim.mul", "sub/keep.mul"}));
     EXPECT_TRUE(fs::is_directory(client));
@@ -230,7 +237,7 @@ TEST(BaseCopy, AFolderWhereAFileBelongsIsNeverRemoved) {
     fs::create_directories(client / "anim.mul");  // empty: a plain removal would succeed
 
     ProgressRecorder rec;
-    auto stats = copy_base_files(uo.path, client, Manifest{}, rec.fn());
+    auto stats = copy_into(uo.path, client, Manifest{}, rec.fn());
     ASSERT_FALSE(stats.has_value());
     EXPECT_EQ(stats.error().message, platform::errno_text(EISDIR));
     EXPECT_TRUE(fs::is_directory(client / "anim.mul"));
@@ -246,7 +253,7 @@ TEST(BaseCopy, AFailedPlacementEndsTheCopyWithTheSystemText) {
     write_file(client / "sub", "a file where a folder is needed");
 
     ProgressRecorder rec;
-    auto stats = copy_base_files(uo.path, client, Manifest{}, rec.fn());
+    auto stats = copy_into(uo.path, client, Manifest{}, rec.fn());
     ASSERT_FALSE(stats.has_value());
     EXPECT_FALSE(stats.error().message.empty());
     EXPECT_EQ(stats.error().message.find(client.string()), std::string::npos);
@@ -260,7 +267,7 @@ TEST(BaseCopy, TheFolderMayBeALink) {
     TempFolder uo, data;
     write_file(uo.path / "real/anim.mul", "anim");
     fs::create_directory_symlink(uo.path / "real", uo.path / "link");
-    auto stats = copy_base_files(uo.path / "link", data.path / "client", Manifest{}, nullptr);
+    auto stats = copy_into(uo.path / "link", data.path / "client", Manifest{}, nullptr);
     ASSERT_TRUE(stats.has_value());
     EXPECT_EQ(stats->linked, 1u);
     EXPECT_EQ(read_text(data.path / "client/anim.mul"), "anim");
@@ -272,7 +279,7 @@ TEST(BaseCopy, RunsOnAWorkerWhileTheCallerWaits) {
     write_file(uo.path / "b.mul", "b");
     ProgressRecorder rec;
     const fs::path uo_dir = uo.path, client = data.path / "client";
-    auto stats = run_blocking<BaseCopyStats>([&] { return copy_base_files(uo_dir, client, Manifest{}, rec.fn()); });
+    auto stats = run_blocking<BaseCopyStats>([&] { return copy_into(uo_dir, client, Manifest{}, rec.fn()); });
     ASSERT_TRUE(stats.has_value()) << stats.error().message;
     EXPECT_EQ(stats->linked, 2u);
     ASSERT_EQ(rec.reports.size(), 3u);  // all of them in before the call returned
@@ -300,7 +307,7 @@ TEST(BaseCopy, ALinkWhereAFolderIsExpectedStopsTheCopyByName) {
         fs::create_directories((data.path / link).parent_path());
         fs::create_directory_symlink(link == "client" ? uo.path : uo.path / "Data", data.path / link);
 
-        auto stats = copy_base_files(uo.path, client, Manifest{}, nullptr);
+        auto stats = copy_into(uo.path, client, Manifest{}, nullptr);
         ASSERT_FALSE(stats.has_value());
         EXPECT_EQ(stats.error().message, (data.path / link).string() + " bir bağlantı, gerçek bir klasör olmalı");
         EXPECT_EQ(snapshot(uo.path), before);

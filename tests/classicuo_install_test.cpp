@@ -179,7 +179,7 @@ TEST_F(ClassicUoInstall, AnInstallCutShortIsNotTakenForThePreviousRelease) {
     ASSERT_TRUE(install().has_value());
     const Manifest v1 = manifest;
     const std::string v1_zip = zip_bytes;
-    ASSERT_TRUE(save_state(launcher.state, launcher.paths.state_path()));
+    ASSERT_TRUE(save_state(launcher.state, launcher.dir));
 
     // Release 2 replaces Data/x.dll and then fails on a folder where a file belongs.
     fs::create_directories(cuo_dir() / "blocked.dll");
@@ -190,7 +190,7 @@ TEST_F(ClassicUoInstall, AnInstallCutShortIsNotTakenForThePreviousRelease) {
 
     // A new process; the release goes back to version 1.
     fs::remove(cuo_dir() / "blocked.dll");
-    launcher.state = load_state(launcher.paths.state_path());
+    launcher.state = load_state(launcher.dir);
     manifest = v1;
     server.put("classicuo/cuo.zip", v1_zip);
     reports.clear();

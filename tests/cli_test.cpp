@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/hex.hpp"
+#include "lib/paths.hpp"
 #include "lib/profile_lock.hpp"
 #include "lib/uo_check.hpp"
 #include "support/folder_snapshot.hpp"
@@ -465,7 +466,7 @@ TEST_F(Cli, ASecondRunOnTheProfileStopsAtOnce) {
     const auto root_before = tarvex::testing::folder_snapshot(root);
     server.clear_log();
     {
-        auto held = tarvex::lock_profile(tarvex::Paths{root});
+        auto held = tarvex::lock_profile(tarvex::Paths{root}.open_data_dir().value());
         ASSERT_TRUE(held.has_value()) << held.error().message;
         for (const char* command : {"update", "repair", "play"}) {
             SCOPED_TRACE(command);

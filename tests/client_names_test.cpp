@@ -47,14 +47,18 @@ TEST(ClientNames, RemoveMap1FilesTakesOnlyTopLevelFiles) {
     std::ofstream(dir / "sub" / "map1.mul") << "x";
     std::ofstream(dir.parent_path() / (dir.filename().string() + "-target")) << "keep";
     fs::create_symlink(dir.parent_path() / (dir.filename().string() + "-target"), dir / "staidx1.mul");
-    EXPECT_EQ(remove_map1_files(dir), 2u);
+    EXPECT_EQ(remove_map1_files(platform::open_root(dir).value()), 2u);
     EXPECT_FALSE(fs::exists(dir / "map1.mul"));
     EXPECT_FALSE(fs::exists(dir / "Statics1.mul"));
     EXPECT_TRUE(fs::exists(dir / "map0.mul"));
     EXPECT_TRUE(fs::is_directory(dir / "map1"));
     EXPECT_TRUE(fs::exists(dir / "sub" / "map1.mul"));
     EXPECT_TRUE(fs::is_symlink(dir / "staidx1.mul"));
-    EXPECT_EQ(remove_map1_files(dir / "absent"), 0u);
+    // A folder removed while held loses nothing more.
+    fs::create_directories(dir / "gone");
+    const auto gone = platform::open_root(dir / "gone").value();
+    fs::remove(dir / "gone");
+    EXPECT_EQ(remove_map1_files(gone), 0u);
     fs::remove_all(dir);
     fs::remove(dir.parent_path() / (dir.filename().string() + "-target"));
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "lib/config.hpp"
+#include "lib/paths.hpp"
 #include "lib/state.hpp"
 #include "support/folder_snapshot.hpp"
 #include "support/temp_folder.hpp"
@@ -14,6 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace tarvex::testing;
+
+platform::BeneathRoot opened(const fs::path& folder) { return platform::open_root(folder).value(); }
 
 }  // namespace
 
@@ -185,43 +188,48 @@ TEST(State, GoldenBytes) {
 
 TEST(ConfigFile, LoadsDefaultsForMissingOrDamagedFiles) {
     TempFolder tmp;
+    const auto dir = opened(tmp.path);
     const auto path = tmp.path / "config.json";
-    EXPECT_EQ(load_config(path), Config{});
+    EXPECT_EQ(load_config(dir), Config{});
     write_file(path, R"({"uo_dir":5})");
-    EXPECT_EQ(load_config(path), Config{});
+    EXPECT_EQ(load_config(dir, BadConfig::leave), Config{});
     EXPECT_EQ(read_text(path), R"({"uo_dir":5})");  // left as it was
+    EXPECT_FALSE(fs::exists(tmp.path / "config.json.bad"));
     write_file(path, R"({"account":"a"})");
-    EXPECT_EQ(load_config(path).value().account, "a");
-    EXPECT_EQ(load_state(tmp.path / "state.json"), State{});
-    fs::create_directory(tmp.path / "dir.json");
-    EXPECT_EQ(load_state(tmp.path / "dir.json"), State{});
+    EXPECT_EQ(load_config(dir).value().account, "a");
+    EXPECT_EQ(load_state(dir), State{});
+    fs::create_directory(tmp.path / "state.json");
+    EXPECT_EQ(load_state(dir), State{});
 }
 
 TEST(ConfigFile, SaveReplacesThroughTemporaryFile) {
     TempFolder tmp;
-    const auto path = tmp.path / "gone" / "config.json";  // the folder is made again
+    // The data folder is made again when the run opens it.
+    const auto dir = Paths{tmp.path / "gone"}.open_data_dir().value();
+    const auto path = tmp.path / "gone" / "config.json";
     Config c;
     c.account = "oyuncu";
-    ASSERT_TRUE(save_config(c, path));
+    ASSERT_TRUE(save_config(c, dir));
     EXPECT_EQ(read_text(path), c.to_json());
     EXPECT_FALSE(fs::exists(tmp.path / "gone" / "config.json.tmp"));
-    EXPECT_EQ(load_config(path), c);
+    EXPECT_EQ(load_config(dir), c);
 
     State st;
     st.files = {{"x", "y"}};
-    ASSERT_TRUE(save_state(st, tmp.path / "state.json"));
-    EXPECT_EQ(load_state(tmp.path / "state.json"), st);
-    EXPECT_EQ(read_text(tmp.path / "state.json").back(), '}');
+    ASSERT_TRUE(save_state(st, dir));
+    EXPECT_EQ(load_state(dir), st);
+    EXPECT_EQ(read_text(tmp.path / "gone" / "state.json").back(), '}');
 }
 
 TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
     TempFolder tmp;
+    const auto dir = opened(tmp.path);
     const auto path = tmp.path / "config.json";
     write_file(path, "old");
 
     // The temporary file cannot be written.
     fs::create_directory(tmp.path / "config.json.tmp");
-    auto s = save_config(Config{}, path);
+    auto s = save_config(Config{}, dir);
     ASSERT_FALSE(s);
     EXPECT_FALSE(s.error().message.empty());
     EXPECT_EQ(s.error().cause, nullptr);
@@ -232,7 +240,7 @@ TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
     const auto state = tmp.path / "state.json";
     fs::create_directory(state);
     write_file(state / "inside", "keep");
-    auto r = save_state(State{}, state);
+    auto r = save_state(State{}, dir);
     ASSERT_FALSE(r);
     EXPECT_EQ(read_text(state / "inside"), "keep");
     EXPECT_EQ(read_text(tmp.path / "state.json.tmp"), State{}.to_json());
@@ -241,10 +249,11 @@ TEST(ConfigFile, FailedWriteLeavesTargetUnchanged) {
 
 TEST(ConfigFile, KeepsRejectedBytesBeside) {
     TempFolder tmp;
+    const auto dir = opened(tmp.path);
     const auto path = tmp.path / "config.json";
     const std::string bad = "{\"uo_dir\":\"C:\\\\UO\",\"account\":\"ali\",\"base_url\":\"https://yedek\",}";
     write_file(path, bad);
-    auto c = load_config(path);
+    auto c = load_config(dir);
     ASSERT_TRUE(c);
     EXPECT_EQ(*c, Config{});
     EXPECT_EQ(read_text(tmp.path / "config.json.bad"), bad);
@@ -253,18 +262,20 @@ TEST(ConfigFile, KeepsRejectedBytesBeside) {
     // A sound or missing file leaves no copy.
     fs::remove(tmp.path / "config.json.bad");
     write_file(path, R"({"account":"ali"})");
-    ASSERT_TRUE(load_config(path));
+    ASSERT_TRUE(load_config(dir));
     fs::remove(path);
-    EXPECT_EQ(load_config(path), Config{});
+    EXPECT_EQ(load_config(dir), Config{});
     EXPECT_FALSE(fs::exists(tmp.path / "config.json.bad"));
 
     // The copy cannot be made: that is an error, and the file is untouched.
+    // Left alone, the same file reads as the default with nothing written.
     write_file(path, bad);
     fs::create_directory(tmp.path / "config.json.bad");
     write_file(tmp.path / "config.json.bad" / "x", "x");
-    auto e = load_config(path);
+    auto e = load_config(dir);
     EXPECT_FALSE(e);
     EXPECT_EQ(read_text(path), bad);
+    EXPECT_EQ(load_config(dir, BadConfig::leave), Config{});
 }
 
 // A link planted at a temporary name is removed, never written through: the
@@ -291,18 +302,19 @@ TEST(ConfigFile, NeverWritesThroughALinkAtATemporaryName) {
         plant(uo / "art.mul", data / "state.json.tmp");
         plant(uo / "hues.mul", data / "config.json.bad.tmp");
 
+        const auto dir = opened(data);
         Config c;
         c.account = "oyuncu";
-        ASSERT_TRUE(save_config(c, data / "config.json"));
+        ASSERT_TRUE(save_config(c, dir));
         State st;
         st.files = {{"art.mul", std::string(64, 'a')}};
-        ASSERT_TRUE(save_state(st, data / "state.json"));
+        ASSERT_TRUE(save_state(st, dir));
         write_file(data / "config.json", "{,}");
-        ASSERT_TRUE(load_config(data / "config.json"));
+        ASSERT_TRUE(load_config(dir));
 
         EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);
         EXPECT_EQ(read_text(data / "config.json.bad"), "{,}");
-        EXPECT_EQ(load_state(data / "state.json"), st);
+        EXPECT_EQ(load_state(dir), st);
         for (const char* name : {"config.json.bad", "state.json"})
             EXPECT_EQ(fs::hard_link_count(data / name), 1u) << name;
     }

@@ -127,8 +127,8 @@ struct FilesAfterStart : ::testing::Test {
     void use_data_folder(const fs::path& root) {
         launcher = tarvex::Launcher{};
         launcher.paths.root = root;
-        ASSERT_TRUE(launcher.paths.ensure_dirs());
         ASSERT_TRUE(launcher.open_dir());
+        ASSERT_TRUE(tarvex::ensure_own_dirs(launcher.dir));
         launcher.config.uo_dir = uo.string();
         launcher.config.base_url = server.base_url();
     }
@@ -247,8 +247,9 @@ TEST_F(FilesAfterStart, TheDataFolderSwappedForALinkDuringARunLeadsNothingOutsid
         ASSERT_TRUE(done.has_value()) << done.error().message;
         for (const char* name : {"art.mul", "gumpart.mul"})
             EXPECT_EQ(read_text(moved / "client" / name), read_text(src / name)) << name;
-        EXPECT_EQ(tarvex::load_state(moved / "state.json").files.size(), 2u);
-        EXPECT_EQ(tarvex::load_config(moved / "config.json").value().uo_dir, uo.string());
+        const auto opened = tarvex::platform::open_root(moved).value();
+        EXPECT_EQ(tarvex::load_state(opened).files.size(), 2u);
+        EXPECT_EQ(tarvex::load_config(opened).value().uo_dir, uo.string());
         EXPECT_TRUE(fs::is_regular_file(moved / "ClassicUO" / "ClassicUO.exe"));
         EXPECT_TRUE(fs::is_symlink(root));
         EXPECT_EQ(folder_snapshot(uo), uo_before);
@@ -322,14 +323,14 @@ TEST_F(FilesAfterStart, RecordsThatAreFifosReadAsDefaults) {
     snapshot();
     for (const char* name : {"config.json", "state.json"}) make_fifo(data(name));
     ASSERT_TRUE(ends_in_time([&] {
-        (void)tarvex::load_config(data("config.json"));
-        (void)tarvex::load_state(data("state.json"));
+        (void)tarvex::load_config(launcher.dir);
+        (void)tarvex::load_state(launcher.dir);
     })) << "reading the records blocked";
-    EXPECT_FALSE(tarvex::load_config(data("config.json")).value().uo_dir.has_value());
-    EXPECT_TRUE(tarvex::load_state(data("state.json")).files.empty());
+    EXPECT_FALSE(tarvex::load_config(launcher.dir).value().uo_dir.has_value());
+    EXPECT_TRUE(tarvex::load_state(launcher.dir).files.empty());
     launcher.state.manifest_generated = "kayıt";
     ASSERT_TRUE(launcher.save());
-    EXPECT_EQ(tarvex::load_state(data("state.json")).manifest_generated, "kayıt");
+    EXPECT_EQ(tarvex::load_state(launcher.dir).manifest_generated, "kayıt");
 }
 
 // Each of the file layer's readers, given a FIFO (as the player's folder
@@ -338,14 +339,15 @@ TEST_F(FilesAfterStart, EveryReaderPassesOverAFifo) {
     const fs::path pipe = outside / "pipe";
     make_fifo(pipe);
     snapshot();
+    const auto outside_dir = tarvex::platform::open_root(outside).value();
     ASSERT_TRUE(ends_in_time([&] {
-        (void)tarvex::platform::read_whole_file(pipe);
+        (void)tarvex::platform::read_whole_file_at(outside_dir.fd.get(), "pipe");
         (void)tarvex::platform::sha256_file_hex(pipe);
         (void)tarvex::platform::load_ico(pipe, 32);
         (void)tarvex::platform::open_for_reading(pipe);
         (void)tarvex::platform::MappedFile::open(pipe);
     })) << "a reader blocked";
-    EXPECT_FALSE(tarvex::platform::read_whole_file(pipe).has_value());
+    EXPECT_FALSE(tarvex::platform::read_whole_file_at(outside_dir.fd.get(), "pipe").has_value());
     EXPECT_FALSE(tarvex::platform::sha256_file_hex(pipe).has_value());
     EXPECT_FALSE(tarvex::platform::load_ico(pipe, 32).has_value());
     EXPECT_TRUE(tarvex::platform::MappedFile::open(pipe).bytes().empty());
@@ -357,7 +359,8 @@ TEST_F(FilesAfterStart, EveryReaderPassesOverAFifo) {
     const auto plain = tarvex::platform::open_for_reading(tmp.path / "plain");
     ASSERT_TRUE(plain.has_value()) << plain.error().message;
     EXPECT_EQ(::fcntl(plain->get(), F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_EQ(tarvex::platform::read_whole_file(tmp.path / "plain"), "bytes");
+    EXPECT_EQ(tarvex::platform::read_whole_file_at(tarvex::platform::open_root(tmp.path).value().fd.get(), "plain"),
+              "bytes");
 }
 
 // A client file that is a link to a copy outside: the rebuild does not read

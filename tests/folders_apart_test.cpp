@@ -81,8 +81,8 @@ TEST(FoldersApart, AnOverlappingChoiceIsRefusedAndStoresNothing) {
     TempFolder tmp;
     Launcher launcher;
     launcher.paths.root = tmp.path / "data";
-    ASSERT_TRUE(launcher.paths.ensure_dirs());
     ASSERT_TRUE(launcher.open_dir());
+    ASSERT_TRUE(ensure_own_dirs(launcher.dir));
     ASSERT_TRUE(save_config(launcher.config, launcher.dir));
     const std::string config_before = read_text(launcher.paths.config_path());
     // Each would pass the installation check.
@@ -101,5 +101,5 @@ TEST(FoldersApart, AnOverlappingChoiceIsRefusedAndStoresNothing) {
     auto check = launcher.set_uo_dir(tmp.path / "uo");
     ASSERT_TRUE(check.has_value()) << check.error().message;
     EXPECT_TRUE(check->ok);
-    EXPECT_EQ(load_config(launcher.paths.config_path()).value().uo_dir, (tmp.path / "uo").string());
+    EXPECT_EQ(load_config(launcher.dir).value().uo_dir, (tmp.path / "uo").string());
 }

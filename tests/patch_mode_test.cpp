@@ -9,7 +9,6 @@
 #include "lib/launcher.hpp"
 #include "lib/manifest.hpp"
 #include "support/folder_snapshot.hpp"
-#include "sync/client_names.hpp"
 #include "sync/patch_mode.hpp"
 #include "support/temp_folder.hpp"
 
@@ -78,11 +77,15 @@ TEST(RemoveInstalledFiles, TopLevelPlainFilesOnlyAnyCase) {
             else
                 write_file(client / p, "x");
         }
-        EXPECT_EQ(remove_installed_files(client, c.names), c.removed) << c.what;
+        EXPECT_EQ(remove_installed_files(platform::open_root(client).value(), c.names), c.removed) << c.what;
         EXPECT_EQ(names_in(client), c.left) << c.what;
     }
+    // A folder removed while held loses nothing more.
     TempFolder tmp;
-    EXPECT_EQ(remove_installed_files(tmp.path / "absent", {"art.mul"}), 0u);
+    fs::create_directories(tmp.path / "gone");
+    const auto gone = platform::open_root(tmp.path / "gone").value();
+    fs::remove(tmp.path / "gone");
+    EXPECT_EQ(remove_installed_files(gone, {"art.mul"}), 0u);
 }
 
 TEST(RemoveInstalledFiles, NeverFollowsALinkIntoAnotherFolder) {
@@ -92,7 +95,7 @@ TEST(RemoveInstalledFiles, NeverFollowsALinkIntoAnotherFolder) {
     fs::create_directories(client);
     fs::create_hard_link(tmp.path / "uo" / "art.mul", client / "art.mul");
     fs::create_symlink(tmp.path / "uo" / "art.mul", client / "artidx.mul");
-    remove_installed_files(client, {"art.mul", "artidx.mul"});
+    remove_installed_files(platform::open_root(client).value(), {"art.mul", "artidx.mul"});
     EXPECT_FALSE(fs::exists(client / "art.mul"));
     EXPECT_TRUE(fs::is_symlink(client / "artidx.mul"));
     EXPECT_EQ(tarvex::testing::read_text(tmp.path / "uo" / "art.mul"), "player's file");
@@ -188,8 +191,17 @@ TEST(RemoveInstalledFiles, AClientFolderThatIsALinkLosesNothing) {
     for (const char* name : {"art.mul", "ArtLegacyMUL.uop", "verdata.mul", "map1.mul", "statics1.mul"})
         write_file(uo / name, "player's file");
     const auto before = tarvex::testing::folder_snapshot(uo);
-    fs::create_directory_symlink(uo, tmp.path / "client");
-    EXPECT_EQ(remove_installed_files(tmp.path / "client", {"art.mul"}), 0u);
-    EXPECT_EQ(remove_map1_files(tmp.path / "client"), 0u);
+    Launcher launcher;
+    launcher.paths.root = tmp.path / "data";
+    ASSERT_TRUE(launcher.open_dir());
+    fs::create_directory_symlink(uo, launcher.paths.client_dir());
+    // A change of mode removes the installed files, but not through the link;
+    // nor does the update run reach its map-1 step, whose folders are refused.
+    launcher.state.patch_mode = "verdata";
+    Manifest m;
+    m.patch = {patch("art.mul")};
+    EXPECT_EQ(apply_patch_mode(launcher, m, uo).patch.size(), 1u);
+    EXPECT_EQ(launcher.state.patch_mode, "full");
+    EXPECT_FALSE(open_own_dirs(launcher.dir).has_value());
     EXPECT_EQ(tarvex::testing::folder_snapshot(uo), before);
 }

@@ -20,6 +20,13 @@ void set_env(const char* name, const char* value) {
         unsetenv(name);
 }
 
+// As a start makes them: the data folder opened (made when missing), then
+// its own folders beneath it.
+Status ensure_dirs(const Paths& p) {
+    const platform::BeneathRoot data = TRY(p.open_data_dir());
+    return ensure_own_dirs(data);
+}
+
 }  // namespace
 
 TEST(Paths, ProfileFolderNames) {
@@ -76,17 +83,17 @@ TEST(Paths, HomeAndLocalFolder) {
 TEST(Paths, EnsureDirs) {
     TempFolder tmp;
     Paths p{tmp.path / "a" / "Tarvex"};
-    ASSERT_TRUE(p.ensure_dirs());
+    ASSERT_TRUE(ensure_dirs(p));
     for (const char* d : {"client", "ClassicUO", "cache", "logs"}) EXPECT_TRUE(fs::is_directory(p.root / d)) << d;
     std::ofstream(p.root / "logs" / "keep.txt") << "x";
-    ASSERT_TRUE(p.ensure_dirs());
+    ASSERT_TRUE(ensure_dirs(p));
     EXPECT_TRUE(fs::exists(p.root / "logs" / "keep.txt"));
 
     // A file where a folder belongs: the error names that folder; later ones are not tried.
     Paths q{tmp.path / "b"};
     fs::create_directories(q.root);
     std::ofstream(q.root / "ClassicUO") << "x";
-    auto s = q.ensure_dirs();
+    auto s = ensure_dirs(q);
     ASSERT_FALSE(s);
     EXPECT_TRUE(s.error().message.starts_with((q.root / "ClassicUO").string() + " oluşturulamadı: "))
         << s.error().message;
@@ -108,7 +115,7 @@ TEST(Paths, EnsureDirsRefusesALinkInPlaceOfItsFolders) {
         Paths p{tmp.path / "Tarvex"};
         fs::create_directories(p.root);
         fs::create_directory_symlink(uo, p.root / d);
-        auto s = p.ensure_dirs();
+        auto s = ensure_dirs(p);
         ASSERT_FALSE(s);
         EXPECT_EQ(s.error().message, (p.root / d).string() + " bir bağlantı, gerçek bir klasör olmalı");
         EXPECT_EQ(std::distance(fs::directory_iterator(p.root), fs::directory_iterator()), 1);
@@ -120,7 +127,7 @@ TEST(Paths, EnsureDirsRefusesALinkInPlaceOfItsFolders) {
     Paths p{tmp.path / "Tarvex"};
     fs::create_directories(p.root);
     fs::create_directory_symlink(tmp.path / "missing", p.root / "logs");
-    EXPECT_FALSE(p.ensure_dirs());
+    EXPECT_FALSE(ensure_dirs(p));
     EXPECT_FALSE(fs::exists(tmp.path / "missing"));
 }
 

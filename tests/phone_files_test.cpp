@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "phone/phone_files.hpp"
+#include "platform/beneath.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
@@ -24,6 +25,10 @@ std::vector<std::pair<std::string, std::uint64_t>> sorted(const std::vector<Phon
     for (const auto& f : files) out.emplace_back(f.path, f.size);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+Result<std::vector<PhoneFile>> list_in(const fs::path& folder) {
+    return list_phone_files(platform::open_root(folder).value());
 }
 
 }  // namespace
@@ -60,7 +65,7 @@ TEST(PhoneFiles, ListsOnlyServableRegularFiles) {
     write_file(r / "back\\slash.mul", std::string(1, 'x'));
     write_file(r / "col:on.mul", std::string(1, 'x'));
 
-    auto files = list_phone_files(r);
+    auto files = list_in(r);
     ::close(sock);
     ASSERT_TRUE(files.has_value()) << files.error().message;
     const std::vector<std::pair<std::string, std::uint64_t>> want{
@@ -76,7 +81,7 @@ TEST(PhoneFiles, WalksDepthFirstKeepingEachFolderTogether) {
     write_file(dir.path / "a" / "b" / "2", std::string(1, 'x'));
     write_file(dir.path / "a" / "b" / "3", std::string(1, 'x'));
     write_file(dir.path / "c", std::string(1, 'x'));
-    auto files = list_phone_files(dir.path);
+    auto files = list_in(dir.path);
     ASSERT_TRUE(files.has_value());
     ASSERT_EQ(files->size(), 4u);
     // Whatever the file system's order, a/b's files come one after the other.
@@ -89,17 +94,20 @@ TEST(PhoneFiles, WalksDepthFirstKeepingEachFolderTogether) {
 
 TEST(PhoneFiles, WalkErrorsEndTheListing) {
     TempFolder dir{"tarvex-phone-files"};
-    auto missing = list_phone_files(dir.path / "nope");
-    ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().message,
-              "IO error for operation on " + (dir.path / "nope").string() + ": No such file or directory");
+    // A folder removed while held lists nothing.
+    fs::create_directories(dir.path / "gone");
+    const auto gone = platform::open_root(dir.path / "gone").value();
+    fs::remove(dir.path / "gone");
+    auto listed = list_phone_files(gone);
+    ASSERT_TRUE(listed.has_value()) << listed.error().message;
+    EXPECT_TRUE(listed->empty());
 
     write_file(dir.path / "locked" / "x.mul", std::string(1, 'x'));
     write_file(dir.path / "open" / "y.mul", std::string(1, 'x'));
     fs::permissions(dir.path / "locked", fs::perms::none);
     const std::string want = "IO error for operation on " + (dir.path / "locked").string() + ": Permission denied";
     if (::geteuid() != 0) {
-        auto locked = list_phone_files(dir.path);
+        auto locked = list_in(dir.path);
         ASSERT_FALSE(locked.has_value());
         EXPECT_EQ(locked.error().message, want);
         return;
@@ -110,7 +118,7 @@ TEST(PhoneFiles, WalkErrorsEndTheListing) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        auto locked = list_phone_files(dir.path);
+        auto locked = list_in(dir.path);
         ::_exit(!locked.has_value() && locked.error().message == want ? 0 : 1);
     }
     int status = 0;

@@ -11,12 +11,14 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "phone/lan_address.hpp"
 #include "phone/phone_request.hpp"
 #include "phone/phone_server.hpp"
+#include "platform/beneath.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace tarvex;
@@ -129,7 +131,7 @@ struct Served {
     }
     void start(std::chrono::milliseconds send_stall_limit = PHONE_SEND_STALL_LIMIT,
                std::chrono::milliseconds recv_timeout = PHONE_RECV_TIMEOUT) {
-        auto s = PhoneServer::start_at(client, platform::IPV4_LOOPBACK,
+        auto s = PhoneServer::start_at(platform::open_root(client).value(), platform::IPV4_LOOPBACK,
                                        {platform::IPV4_LOOPBACK, clock.fn(), send_stall_limit, recv_timeout});
         ASSERT_TRUE(s.has_value()) << s.error().chain();
         server = std::move(*s);
@@ -653,13 +655,30 @@ TEST(PhoneServer, APhoneThatHangsUpCannotKillTheLauncher) {
 
 TEST(PhoneServer, StartWithoutANetworkFailsBeforeTheWalk) {
     TempFolder dir;
-    auto r = PhoneServer::start(dir.path / "missing");
-    ASSERT_FALSE(r.has_value());
-    if (lan_ipv4()) {
-        EXPECT_TRUE(r.error().message.starts_with("IO error for operation on ")) << r.error().message;
-    } else {
-        EXPECT_EQ(r.error().message, "no_wifi");
+    // A folder the walk cannot enter, so that a start with a network fails too.
+    fs::create_directories(dir.path / "locked");
+    fs::permissions(dir.path / "locked", fs::perms::none);
+    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const auto start = [&]() -> std::string {
+        auto r = PhoneServer::start(platform::open_root(dir.path).value());
+        return r ? std::string("started") : r.error().message;
+    };
+    const std::string want = lan_ipv4() ? "IO error for operation on " : "no_wifi";
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(start().starts_with(want)) << start();
+        return;
     }
+    // Root enters every folder: start as an unprivileged user in a child.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        ::_exit(start().starts_with(want) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << want;
 }
 
 TEST(PhoneServer, LanAddressIsNeverZeroOrLoopback) {

@@ -137,8 +137,6 @@ TEST_P(Beneath, OpensFoldersAndFilesBelowTheRoot) {
     EXPECT_EQ(std::string(buf), "art");
     auto self = platform::open_dir_beneath(r, "");
     EXPECT_TRUE(self.has_value());
-    auto by_path = platform::open_file_beneath(dir.path / "client", "data/sub/art.mul", O_RDONLY);
-    EXPECT_TRUE(by_path.has_value());
 
     auto missing = platform::open_file_beneath(r, "data/none/x.mul", O_RDONLY);
     ASSERT_FALSE(missing.has_value());

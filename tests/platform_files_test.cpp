@@ -90,24 +90,19 @@ TEST(FileWrite, ReplacingAndNewFilesNeverWriteThroughALink) {
     const fs::path outside = dir.path / "players.txt";
     write_file(outside, "keep");
 
-    const fs::path target = dir.path / "sub" / "settings.json";
-    const fs::path tmp = dir.path / "sub" / "settings.json.tmp";
-    fs::create_directories(target.parent_path());
+    const auto folder_fd = platform::open_root(dir.path);
+    ASSERT_TRUE(folder_fd) << folder_fd.error().message;
+    const int at = folder_fd->fd.get();
+    const fs::path target = dir.path / "settings.json";
+    const fs::path tmp = dir.path / "settings.json.tmp";
     write_file(target, "old");
     fs::create_symlink(outside, tmp);
-    ASSERT_TRUE(platform::replace_file_via(target, tmp, "new bytes"));
+    ASSERT_TRUE(
+        platform::replace_file_at(at, "settings.json", "settings.json.tmp", platform::path_text(tmp), "new bytes"));
     EXPECT_EQ(read_text(target), "new bytes");
     EXPECT_FALSE(fs::exists(fs::symlink_status(tmp)));
     EXPECT_EQ(read_text(outside), "keep");
 
-    // The target's folder is made when missing.
-    const fs::path fresh = dir.path / "a" / "b" / "config.json";
-    ASSERT_TRUE(platform::replace_file_via(fresh, dir.path / "a" / "b" / "config.json.tmp", ""));
-    EXPECT_EQ(read_text(fresh), "");
-
-    const auto folder_fd = platform::open_root(dir.path);
-    ASSERT_TRUE(folder_fd) << folder_fd.error().message;
-    const int at = folder_fd->fd.get();
     const fs::path icon = dir.path / "icon.ico";
     fs::create_symlink(outside, icon);
     ASSERT_TRUE(platform::write_new_file_at(at, "icon.ico", platform::path_text(icon), "icon"));
@@ -132,18 +127,24 @@ TEST(FileWrite, SavesFromTwoProcessesThroughOneTemporaryNameNeverMix) {
     const fs::path tmp = t.path / "config.json.tmp";
     const std::string a(256 * 1024, 'a'), b(256 * 1024, 'b');
     constexpr int ROUNDS = 150;
+    // Each process opens the folder itself, as each launcher does.
+    const auto save = [&](const std::string& bytes) {
+        const auto folder = platform::open_root(t.path);
+        return folder && platform::replace_file_at(folder->fd.get(), "config.json", "config.json.tmp",
+                                                   platform::path_text(tmp), bytes);
+    };
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         int failures = 0;
         for (int i = 0; i < ROUNDS; ++i)
-            if (!platform::replace_file_via(target, tmp, b)) ++failures;
+            if (!save(b)) ++failures;
         ::_exit(failures == 0 ? 0 : 1);
     }
     int failures = 0;
     int mixed = 0;
     for (int i = 0; i < ROUNDS; ++i) {
-        if (!platform::replace_file_via(target, tmp, a)) ++failures;
+        if (!save(a)) ++failures;
         const std::string now = read_text(target);
         if (now != a && now != b) ++mixed;
     }

@@ -62,7 +62,8 @@ TEST(RebuildFromServer, ChangedInAFewPlacesFetchesOnlyChangedChunks) {
     ASSERT_GE(missing.size(), 2u);
     ASSERT_LE(missing.size(), 6u) << "of " << file.chunks.size();
 
-    const UpdatePlan plan = plan_update(pub.manifest, pub.client.path, State{});
+    const auto opened = platform::open_root(pub.client.path).value();
+    const UpdatePlan plan = plan_update(pub.manifest, &opened, pub.client.path, State{}).plan;
     const SyncClient client = SyncClient::for_base(pub.server.base_url());
     const DownloadCounter counter = make_download_counter();
     ProgressRecorder reports;

@@ -88,7 +88,9 @@ struct FakeServer {
 // threads assemble, flush and put it in place with the run's own steps.
 Status through_pipeline(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {
     RebuildPipeline pipeline(file.size + 1);
-    auto source = open_rebuild_source(client_dir, file);
+    // The run opens the client folder once, made when missing.
+    auto client = platform::open_root(client_dir, platform::MissingDirs::create);
+    auto source = client ? open_rebuild_source(*client, file) : Result<RebuildSource>(fail(client.error()));
     if (!source) {
         pipeline.fail_file(0, std::move(source.error()));
     } else {
@@ -473,7 +475,7 @@ TEST(RebuildFileSteps, ThePlansIndexServesOnlyACopyOfItsSize) {
         write_file(dir.path / "art.mul", k.on_disk);
         FakeServer server;
         server.publish(fresh);
-        auto source = open_rebuild_source(dir.path, f, &planned);
+        auto source = open_rebuild_source(platform::open_root(dir.path).value(), f, &planned);
         ASSERT_TRUE(source) << source.error().chain();
         const ChunkMapHandle map = make_chunk_map();
         std::vector<std::string> hashes;

@@ -36,7 +36,7 @@ TEST(SetUoDir, AFolderThatPassesIsStoredAndWritten) {
     ASSERT_TRUE(check.has_value()) << check.error().message;
     EXPECT_TRUE(check->ok);
     EXPECT_EQ(l.config.uo_dir, uo.path.string());
-    const Config saved = load_config(data.path / "config.json").value();
+    const Config saved = load_config(l.dir).value();
     EXPECT_EQ(saved.uo_dir, uo.path.string());
     EXPECT_EQ(saved.account, "oyuncu");
 }

@@ -34,6 +34,12 @@ PatchFile patch_file(const std::string& path, const Bytes& data) {
     return f;
 }
 
+// As a run plans: the client folder opened once, never through a link at its name.
+IndexedPlan plan_in(const Manifest& m, const fs::path& client, const State& st) {
+    const auto root = platform::open_root(client);
+    return plan_update(m, root ? &*root : nullptr, client, st);
+}
+
 }  // namespace
 
 TEST(PlanUpdate, WhichFilesAreRebuilt) {
@@ -58,7 +64,7 @@ TEST(PlanUpdate, WhichFilesAreRebuilt) {
                 // content differs, but size and record match: not read, so current
                 {"a/changed.mul", m.patch[5].sha256}};
 
-    const UpdatePlan plan = plan_update(m, dir.path, st);
+    const UpdatePlan plan = plan_in(m, dir.path, st).plan;
     EXPECT_EQ(plan.files, (std::vector<std::string>{"missing.mul", "size.mul", "unrecorded.mul", "stale.mul"}));
 }
 
@@ -76,7 +82,7 @@ TEST(PlanUpdate, CountsReusedAndDistinctDownloadedChunks) {
         // holds them; a was counted already.
         PatchFile{"y.mul", 1, "", {{h, 200000, 5}, {a, 10, 3}, {c, 30, 7}}},
     };
-    const UpdatePlan plan = plan_update(m, dir.path, State{});
+    const UpdatePlan plan = plan_in(m, dir.path, State{}).plan;
     EXPECT_EQ(plan.files, (std::vector<std::string>{"x.mul", "y.mul"}));
     EXPECT_EQ(plan.chunks, 4u);                       // a, b, h, c
     EXPECT_EQ(plan.download_bytes, 3u + 20 + 5 + 7);  // b has z = 0: its length
@@ -89,12 +95,12 @@ TEST(PlanUpdate, CorrectContentWithoutRecordIsAllLocal) {
     write_file(dir.path / "art.mul", content);
     Manifest m;
     m.patch = {patch_file("art.mul", content)};
-    const UpdatePlan plan = plan_update(m, dir.path, State{});
+    const UpdatePlan plan = plan_in(m, dir.path, State{}).plan;
     EXPECT_EQ(plan, (UpdatePlan{{"art.mul"}, 0, 0, content.size()}));
 
     State recorded;
     recorded.files["art.mul"] = m.patch[0].sha256;
-    EXPECT_EQ(plan_update(m, dir.path, recorded), UpdatePlan{});
+    EXPECT_EQ(plan_in(m, dir.path, recorded).plan, UpdatePlan{});
 }
 
 TEST(PlanUpdate, ZeroCompressedSizeCountsTheLength) {
@@ -103,7 +109,7 @@ TEST(PlanUpdate, ZeroCompressedSizeCountsTheLength) {
     PatchFile f = patch_file("z.mul", random_bytes(1000, 5));
     f.chunks[0].z = 0;
     m.patch = {f};
-    EXPECT_EQ(plan_update(m, dir.path, State{}), (UpdatePlan{{"z.mul"}, 1, 1000, 0}));
+    EXPECT_EQ(plan_in(m, dir.path, State{}).plan, (UpdatePlan{{"z.mul"}, 1, 1000, 0}));
 }
 
 TEST(MissingChunks, ListOrderEachHashOnceLocalSkipped) {
@@ -127,10 +133,10 @@ TEST(PlanUpdate, KeepsTheIndexOfEachPlannedCopyInPlanOrder) {
         if (i != 5) write_file(dir.path / m.patch.back().path, local);
         on_disk.push_back(std::move(local));
     }
-    const IndexedPlan got = plan_update_indexed(m, dir.path, State{});
+    const IndexedPlan got = plan_in(m, dir.path, State{});
     ASSERT_EQ(got.plan.files.size(), 7u);
     ASSERT_EQ(got.copies.size(), 7u);
-    EXPECT_EQ(got.plan, plan_update(m, dir.path, State{}));
+    EXPECT_EQ(got.plan, plan_in(m, dir.path, State{}).plan);  // the same when made again
     for (std::size_t i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(got.plan.files[i], m.patch[i].path);
@@ -166,6 +172,6 @@ TEST(PlanUpdate, AFileBehindALinkIsNeverCurrent) {
         m.patch = {patch_file(rel, content)};
         State st;
         st.files = {{rel, m.patch[0].sha256}};
-        EXPECT_EQ(plan_update(m, client, st).files, std::vector<std::string>{rel});
+        EXPECT_EQ(plan_in(m, client, st).plan.files, std::vector<std::string>{rel});
     }
 }

@@ -521,7 +521,7 @@ TEST_F(UpdateRun, ARunCutShortAfterTheBaseCopyLeavesNothingTrusted) {
     ASSERT_FALSE(run().has_value());
     ASSERT_TRUE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
     write_file(launcher.paths.state_path(), state_before);
-    launcher.state = load_state(launcher.paths.state_path());
+    launcher.state = load_state(launcher.dir);
     ASSERT_EQ(launcher.state.files.at("tiledata.mul"), manifest["patch"][2]["sha256"]);
 
     server.clear_faults();
@@ -593,7 +593,7 @@ TEST_F(UpdateRun, ARolledBackReleaseAfterACutShortRunGetsItsOwnBytes) {
     write_file(src / "Data" / "patched.bin", patched_v1);
     write_file(src / "tiledata.mul", tiledata_v1);
     publish({{"generated", "fixture-3"}});
-    launcher.state = load_state(launcher.paths.state_path());
+    launcher.state = load_state(launcher.dir);
     recorder.take();
     auto result = run();
     ASSERT_TRUE(result.has_value()) << result.error().chain();
@@ -626,7 +626,7 @@ TEST_F(UpdateRun, AKillAfterTheBaseCopyLeavesNoRecordOfAReplacedFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not reach the end of the base copy";
     ASSERT_TRUE(same_inode(client("tiledata.mul"), other / "tiledata.mul"));
-    launcher.state = load_state(launcher.paths.state_path());
+    launcher.state = load_state(launcher.dir);
     EXPECT_FALSE(launcher.state.files.contains("tiledata.mul"));
 
     auto result = run();
@@ -819,7 +819,7 @@ TEST_F(UpdateRun, AFailedSwitchToVerdataKeepsTheOldModeRecorded) {
 
     // A new process makes the change again.
     server.clear_faults();
-    launcher.state = load_state(launcher.paths.state_path());
+    launcher.state = load_state(launcher.dir);
     recorder.take();
     ASSERT_TRUE(run().has_value());
     EXPECT_EQ(phases(recorder.take()), (std::vector<std::string>{"manifest", "base", "patch", "ready"}));
@@ -1012,7 +1012,8 @@ TEST_F(UpdateRun, AFileUnderTwoSpellingsIsCurrentAfterItsRebuild) {
         EXPECT_EQ(chunk_requests(server.log()), 0);
         const auto decoded = Manifest::from_json(manifest.dump());
         ASSERT_TRUE(decoded.has_value());
-        const UpdatePlan plan = plan_update(*decoded, launcher.paths.client_dir(), launcher.state);
+        const auto client = platform::open_root(launcher.paths.client_dir()).value();
+        const UpdatePlan plan = plan_update(*decoded, &client, client.path, launcher.state).plan;
         EXPECT_TRUE(plan.files.empty());
         EXPECT_EQ(plan.download_bytes, 0u);
     }

@@ -41,7 +41,7 @@ protected:
         start_launcher([](Launcher& launcher) {
             // Nothing listens there: no test of this file reaches a server.
             launcher.config.base_url = "http://127.0.0.1:9";
-            ASSERT_TRUE(save_config(launcher.config, launcher.paths.config_path()).has_value());
+            ASSERT_TRUE(save_config(launcher.config, launcher.dir).has_value());
         });
     }
 
@@ -254,7 +254,7 @@ TEST_F(WindowCommands, SetUoDirAdoptsOnlyAPassingFolder) {
     EXPECT_EQ(reply["missing"], json::array());
     ASSERT_EQ(reply["warnings"].size(), 1u);
     EXPECT_TRUE(reply["summary"].get<std::string>().starts_with("Klasör kullanılabilir ama dikkat: "));
-    EXPECT_EQ(load_config(config_path()).value().uo_dir, good.string());
+    EXPECT_EQ(load_config(state->launcher.dir).value().uo_dir, good.string());
     EXPECT_EQ(status()["uo_ok"], true);
 }
 
@@ -275,7 +275,7 @@ TEST_F(WindowCommands, SetAccountTrimsAndEmptyMeansAbsent) {
         const CallAnswer a = shell.run("set_account", {{"name", c.name}});
         EXPECT_TRUE(a.ok);
         EXPECT_EQ(a.json, "null");
-        EXPECT_EQ(load_config(config_path()).value().account, c.stored);
+        EXPECT_EQ(load_config(state->launcher.dir).value().account, c.stored);
         EXPECT_EQ(status()["account"], c.stored ? json(*c.stored) : json(nullptr));
     }
 }
@@ -286,7 +286,7 @@ TEST_F(WindowCommands, SetDilStoresEnOnlyForExactlyEn) {
     for (const auto& [given, stored] : cases) {
         SCOPED_TRACE(given);
         EXPECT_EQ(shell.run("set_dil", {{"dil", given}}).json, "null");
-        EXPECT_EQ(load_config(config_path()).value().dil, stored);
+        EXPECT_EQ(load_config(state->launcher.dir).value().dil, stored);
         EXPECT_EQ(status()["dil"], stored);
     }
 }

@@ -412,7 +412,7 @@ TEST_F(WindowJobs, FailuresAnswerTheOutermostMessageOnly) {
 TEST_F(WindowJobs, AJobStopsAtOnceWhileAnotherLauncherRunsOnTheProfile) {
     publish();
     {
-        auto held = lock_profile(state->launcher.paths);
+        auto held = lock_profile(state->launcher.paths.open_data_dir().value());
         ASSERT_TRUE(held.has_value()) << held.error().message;
         for (const char* name : {"update", "play", "repair"}) {
             SCOPED_TRACE(name);
@@ -429,13 +429,13 @@ TEST_F(WindowJobs, AJobStopsAtOnceWhileAnotherLauncherRunsOnTheProfile) {
     hold_manifest();
     auto job = shell.call("update");
     wait_running();
-    auto during = lock_profile(state->launcher.paths);
+    auto during = lock_profile(state->launcher.paths.open_data_dir().value());
     ASSERT_FALSE(during.has_value());
     EXPECT_EQ(during.error().message, PROFILE_BUSY_MESSAGE);
     release_manifest();
     const auto done = job->wait();
     ASSERT_TRUE(done && done->ok) << (done ? done->json : "");
-    EXPECT_TRUE(lock_profile(state->launcher.paths).has_value());
+    EXPECT_TRUE(lock_profile(state->launcher.paths.open_data_dir().value()).has_value());
 }
 
 // A run by another launcher on the profile (here: a second launcher on the
@@ -455,8 +455,8 @@ TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
         other.paths = state->launcher.paths;
         ASSERT_TRUE(other.open_dir());
         other.config = state->launcher.config;
-        other.state = load_state(other.paths.state_path());
-        auto profile = lock_profile(other.paths);
+        other.state = load_state(other.dir);
+        auto profile = lock_profile(other.dir);
         ASSERT_TRUE(profile.has_value()) << profile.error().message;
         auto run = run_update(other, [](const Progress&) {});
         ASSERT_TRUE(run.has_value()) << run.error().message;
@@ -468,7 +468,7 @@ TEST_F(WindowJobs, AJobWorksFromTheRecordsAnotherLauncherLeft) {
     const CallAnswer a = shell.run("update");
     ASSERT_TRUE(a.ok) << a.json;
     EXPECT_EQ(sha256_hex(read_text(state->launcher.paths.client_dir() / "art.mul")), sha256_hex(first));
-    EXPECT_EQ(load_state(state->launcher.paths.state_path()).files.at("art.mul"), sha256_hex(first));
+    EXPECT_EQ(load_state(state->launcher.paths.open_data_dir().value()).files.at("art.mul"), sha256_hex(first));
 }
 
 // A job re-reads state.json under the profile lock, but keeps what the
@@ -495,7 +495,7 @@ TEST_F(WindowJobs, AJobKeepsWhatTheWindowLearnedThatStateJsonDoesNotContradict) 
     const CallAnswer a = shell.run("update");
     ASSERT_TRUE(a.ok) << a.json;
     EXPECT_EQ(state->launcher.state.patch_mode, "verdata");  // by the preflight's fingerprint
-    EXPECT_EQ(load_state(state->launcher.paths.state_path()).patch_mode, "verdata");
+    EXPECT_EQ(load_state(state->launcher.paths.open_data_dir().value()).patch_mode, "verdata");
 
     // A failed job: the files put in place stay recorded in memory, and the
     // next job rebuilds only the one that is missing.

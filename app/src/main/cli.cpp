@@ -55,7 +55,8 @@ Result<Launcher> open_console_run(const std::string& command, std::optional<Prof
     if (command != "status") {
         // Before the lock file is made: a data folder that is the player's
         // folder (or lies in it, or holds it) gets nothing, not even the lock.
-        if (const auto& uo = load_config(dir).uo_dir) TRY(check_folders_apart(dir, *uo));
+        const auto config = load_config(dir, BadConfig::leave);
+        if (config && config->uo_dir) TRY(check_folders_apart(dir, *config->uo_dir));
         // Taken before the context is loaded (which rewrites config.json), so
         // a second run on the profile changes nothing.
         profile = TRY(lock_profile(dir));

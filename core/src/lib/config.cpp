@@ -38,37 +38,15 @@ std::string Config::to_json() const {
     return std::move(w).take();
 }
 
-Result<Config> load_config(const std::filesystem::path& path) {
-    const auto bytes = platform::read_whole_file(path);
-    if (!bytes) return Config{};
-    auto decoded = Config::from_json(*bytes);
-    if (decoded) return std::move(*decoded);
-    std::filesystem::path bad = path;
-    bad += ".bad";
-    std::filesystem::path bad_tmp = bad;
-    bad_tmp += ".tmp";
-    TRY(platform::replace_file_via(bad, bad_tmp, *bytes));
-    return Config{};
-}
-
-Status save_config(const Config& config, const std::filesystem::path& path) {
-    return replace_json_file(path, config.to_json());
-}
-
-Config load_config(const platform::BeneathRoot& dir) {
-    const auto bytes = platform::read_whole_file_at(dir.fd.get(), CONFIG_FILE, platform::LastLink::refuse);
-    if (!bytes) return {};
-    return Config::from_json(*bytes).value_or(Config{});
-}
-
-Result<Config> load_config_keeping_bad(const platform::BeneathRoot& dir) {
+Result<Config> load_config(const platform::BeneathRoot& dir, BadConfig bad) {
     const auto bytes = platform::read_whole_file_at(dir.fd.get(), CONFIG_FILE, platform::LastLink::refuse);
     if (!bytes) return Config{};
     auto decoded = Config::from_json(*bytes);
     if (decoded) return std::move(*decoded);
-    const std::string bad = std::string(CONFIG_FILE) + ".bad";
-    const std::string bad_tmp = bad + ".tmp";
-    TRY(platform::replace_file_at(dir.fd.get(), bad, bad_tmp, platform::path_text(dir.path / bad_tmp), *bytes));
+    if (bad == BadConfig::leave) return Config{};
+    const std::string copy = std::string(CONFIG_FILE) + ".bad";
+    const std::string copy_tmp = copy + ".tmp";
+    TRY(platform::replace_file_at(dir.fd.get(), copy, copy_tmp, platform::path_text(dir.path / copy_tmp), *bytes));
     return Config{};
 }
 

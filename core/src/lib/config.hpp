@@ -1,5 +1,6 @@
 #pragma once
 // The player's settings, config.json.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,19 +24,20 @@ struct Config {
     std::string to_json() const;
 };
 
-// Missing, unreadable or undecodable files read as the default Config. A file
-// that does not decode is first copied beside itself as "<name>.bad", so the
-// rewrite at start-up does not lose what the player had in it. The error is
-// that copy's failure.
-Result<Config> load_config(const std::filesystem::path& path);
-Status save_config(const Config& config, const std::filesystem::path& path);
-
-// The same three on "config.json" in the data folder as a run opened it
-// (Paths::open_data_dir), with no link followed: a link there reads as a
-// missing file and is replaced, not written through.
+// "config.json" in the data folder as a run opened it (Paths::open_data_dir),
+// with no link followed: a link there reads as a missing file and is
+// replaced, not written through.
 inline constexpr const char* CONFIG_FILE = "config.json";
-Config load_config(const platform::BeneathRoot& dir);
-Result<Config> load_config_keeping_bad(const platform::BeneathRoot& dir);
+
+// What load_config does with a file that does not decode: `keep` copies it
+// beside itself as "<name>.bad" first, so the rewrite at start-up does not
+// lose what the player had in it; `leave` writes nothing, for a look before
+// the run holds the profile.
+enum class BadConfig : std::uint8_t { keep, leave };
+
+// Missing, unreadable or undecodable files read as the default Config. The
+// error is the failure of the ".bad" copy.
+Result<Config> load_config(const platform::BeneathRoot& dir, BadConfig bad = BadConfig::keep);
 Status save_config(const Config& config, const platform::BeneathRoot& dir);
 
 }  // namespace tarvex

@@ -5,13 +5,11 @@
 
 namespace tarvex {
 
-Status replace_json_file(const std::filesystem::path& target, std::string_view bytes) {
-    std::filesystem::path tmp = target;
-    tmp.replace_extension("json.tmp");
-    return platform::replace_file_via(target, tmp, bytes);
-}
+namespace {
 
 std::string json_tmp_name(const std::string& name) { return std::filesystem::path(name).replace_extension("json.tmp"); }
+
+}  // namespace
 
 Status replace_json_file(const platform::BeneathRoot& dir, const std::string& name, std::string_view bytes) {
     const std::string tmp = json_tmp_name(name);

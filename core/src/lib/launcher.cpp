@@ -26,7 +26,7 @@ Result<Launcher> Launcher::load_in(Paths paths, platform::BeneathRoot dir) {
     TRY(check_own_dirs(dir));
     // A file that does not decode is kept beside itself first; it names no
     // Ultima Online folder, so the check below could not have stopped that.
-    Config config = TRY(load_config_keeping_bad(dir));
+    Config config = TRY(load_config(dir));
     config.shard_host = env_override("TARVEX_SUNUCU");
     config.channel = env_override("TARVEX_KANAL");
     Launcher launcher{std::move(paths), State{}, std::move(config), std::move(dir)};

@@ -58,11 +58,6 @@ Result<platform::BeneathRoot> Paths::open_data_dir() const {
     return platform::BeneathRoot{std::move(*opened), root};
 }
 
-Status Paths::ensure_dirs() const {
-    const platform::BeneathRoot data = TRY(open_data_dir());
-    return ensure_own_dirs(data);
-}
-
 Status check_own_dirs(const platform::BeneathRoot& data) {
     // A link there would lead every write into another folder (the player's
     // installation, for one).

@@ -37,8 +37,6 @@ struct Paths {
     // Every entry under it is then reached through this handle, so the folder
     // renamed away and replaced after the open changes nothing of the run.
     Result<platform::BeneathRoot> open_data_dir() const;
-    // open_data_dir, then ensure_own_dirs on it.
-    Status ensure_dirs() const;
 };
 
 // On the data folder as a run opened it (Paths::open_data_dir), none of

@@ -6,14 +6,6 @@
 
 namespace tarvex {
 
-Result<ProfileLock> lock_profile(const Paths& paths) {
-    auto data = paths.open_data_dir();
-    if (!data)
-        return fail(
-            fmt::format("{} açılamadı: {}", platform::path_text(paths.root / PROFILE_LOCK_FILE), data.error().message));
-    return lock_profile(*data);
-}
-
 Result<ProfileLock> lock_profile(const platform::BeneathRoot& data) {
     auto locked = platform::try_lock_file_at(data.fd.get(), PROFILE_LOCK_FILE);
     if (!locked)

@@ -4,7 +4,7 @@
 // stops at once instead of removing the first one's files. Reading commands
 // (status, the window's pre-flight) take no lock.
 #include "base/error.hpp"
-#include "lib/paths.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file_lock.hpp"
 
 namespace tarvex {
@@ -15,12 +15,10 @@ inline constexpr const char* PROFILE_BUSY_MESSAGE =
 
 using ProfileLock = platform::FileLock;
 
-// Makes the data folder when missing. Fails with PROFILE_BUSY_MESSAGE while
-// another run holds the lock, and with "<lock file> açılamadı: <system text>"
-// when the lock file cannot be opened.
-Result<ProfileLock> lock_profile(const Paths& paths);
-// The same in the data folder as a run opened it (Paths::open_data_dir); a
-// link at the lock file's name is refused, not followed.
+// In the data folder as a run opened it (Paths::open_data_dir); a link at the
+// lock file's name is refused, not followed. Fails with PROFILE_BUSY_MESSAGE
+// while another run holds the lock, and with "<lock file> açılamadı: <system
+// text>" when the lock file cannot be opened.
 Result<ProfileLock> lock_profile(const platform::BeneathRoot& data);
 
 }  // namespace tarvex

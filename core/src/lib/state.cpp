@@ -95,22 +95,6 @@ std::string State::to_json() const {
     return std::move(w).take();
 }
 
-State load_state(const std::filesystem::path& path) {
-    const auto bytes = platform::read_whole_file(path);
-    if (!bytes) return {};
-    return State::from_json(*bytes).value_or(State{});
-}
-
-Status save_state(const State& state, const std::filesystem::path& path) {
-    return replace_json_file(path, state.to_json());
-}
-
-Status forget_on_disk(const std::filesystem::path& path, const std::function<bool(State&)>& forget) {
-    State on_disk = load_state(path);
-    if (!forget(on_disk)) return {};
-    return save_state(on_disk, path);
-}
-
 State load_state(const platform::BeneathRoot& dir) {
     const auto bytes = platform::read_whole_file_at(dir.fd.get(), STATE_FILE, platform::LastLink::refuse);
     if (!bytes) return {};

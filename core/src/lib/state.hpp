@@ -33,21 +33,18 @@ struct State {
     std::string to_json() const;
 };
 
-State load_state(const std::filesystem::path& path);
-Status save_state(const State& state, const std::filesystem::path& path);
+// "state.json" in the data folder as a run opened it (Paths::open_data_dir),
+// with no link followed.
+inline constexpr const char* STATE_FILE = "state.json";
+
+State load_state(const platform::BeneathRoot& dir);
+Status save_state(const State& state, const platform::BeneathRoot& dir);
 
 // Takes out of state.json, as it stands on disk, what `forget` removes from
 // it (returning true when it removed anything), and writes the rest back; a
 // file with nothing to take out is left as it is, byte for byte. Only ever
 // removes: what a run has changed in memory reaches the disk with its final
 // save alone.
-Status forget_on_disk(const std::filesystem::path& path, const std::function<bool(State&)>& forget);
-
-// The same three on "state.json" in the data folder as a run opened it
-// (Paths::open_data_dir), with no link followed.
-inline constexpr const char* STATE_FILE = "state.json";
-State load_state(const platform::BeneathRoot& dir);
-Status save_state(const State& state, const platform::BeneathRoot& dir);
 Status forget_on_disk(const platform::BeneathRoot& dir, const std::function<bool(State&)>& forget);
 
 }  // namespace tarvex

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <string_view>
-#include <system_error>
 
 #include "base/ascii_case.hpp"
 #include "base/utf8.hpp"
@@ -23,8 +22,6 @@ Error io_error(const fs::path& p, const std::string& why) {
     return Error(fmt::format("IO error for operation on {}: {}", platform::path_text(p), why));
 }
 
-Error io_error(const fs::path& p, const std::error_code& ec) { return io_error(p, platform::error_code_text(ec)); }
-
 // Programs and shortcuts are no use on a phone.
 bool excluded_extension(std::string_view name) {
     static constexpr std::array<std::string_view, 7> excluded{"exe", "dll", "msi", "bat", "cmd", "lnk", "url"};
@@ -42,40 +39,8 @@ bool servable_component(std::string_view c) {
     return is_valid_utf8(c) && c.find('\\') == std::string_view::npos && c.find(':') == std::string_view::npos;
 }
 
-Status walk(const fs::path& dir, std::string& prefix, bool prefix_ok, std::vector<PhoneFile>& out) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) return fail(io_error(dir, ec));
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        const std::string name = entry.path().filename().native();
-        if (name.starts_with('.')) continue;
-        const fs::file_status st = entry.symlink_status(ec);
-        if (ec) return fail(io_error(entry.path(), ec));
-        if (fs::is_symlink(st)) continue;
-        const bool ok = prefix_ok && servable_component(name);
-        if (fs::is_directory(st)) {
-            const auto keep = prefix.size();
-            if (!prefix.empty()) prefix += '/';
-            prefix += name;
-            // On a failure the listing is dropped whole, prefix and all.
-            TRY(walk(entry.path(), prefix, ok, out));
-            prefix.resize(keep);
-            continue;
-        }
-        // A FIFO, socket or device would block or never end the reader.
-        if (!fs::is_regular_file(st)) continue;
-        if (excluded_extension(name) || !ok) continue;
-        const std::uintmax_t size = entry.file_size(ec);
-        if (ec) return fail(io_error(entry.path(), ec));
-        out.push_back({prefix.empty() ? name : prefix + "/" + name, static_cast<std::uint64_t>(size)});
-    }
-    if (ec) return fail(io_error(dir, ec));
-    return {};
-}
-
-// The same walk beneath a held folder: each folder is opened through it
-// without following a link.
+// Beneath a held folder: each folder is opened through it without following
+// a link.
 Status walk_at(const platform::BeneathRoot& root, const fs::path& rel, int dir_fd, std::string& prefix, bool prefix_ok,
                std::vector<PhoneFile>& out) {
     for (const platform::FolderEntry& e : platform::folder_entries(dir_fd)) {
@@ -108,13 +73,6 @@ Result<std::vector<PhoneFile>> list_phone_files(const platform::BeneathRoot& fol
     std::vector<PhoneFile> out;
     std::string prefix;
     TRY(walk_at(folder, fs::path(), folder.fd.get(), prefix, true, out));
-    return out;
-}
-
-Result<std::vector<PhoneFile>> list_phone_files(const fs::path& folder) {
-    std::vector<PhoneFile> out;
-    std::string prefix;
-    TRY(walk(folder, prefix, true, out));
     return out;
 }
 

@@ -21,11 +21,9 @@ struct PhoneList {
     std::vector<PhoneFile> files;
 };
 
-// Depth first in the file system's order, links neither listed nor followed.
-// Dot-names, program and shortcut files, and anything that is not a regular
-// file are left out.
-Result<std::vector<PhoneFile>> list_phone_files(const std::filesystem::path& folder);
-// The same beneath a folder held open, every step through it.
+// Beneath a folder held open, every step through it: depth first in the file
+// system's order, links neither listed nor followed. Dot-names, program and
+// shortcut files, and anything that is not a regular file are left out.
 Result<std::vector<PhoneFile>> list_phone_files(const platform::BeneathRoot& folder);
 
 // Compact JSON: {"version":..,"total":..,"files":[{"path":..,"size":..},..]}.

@@ -55,12 +55,6 @@ PhoneStatus PhoneServer::status() const {
     return s;
 }
 
-Result<PhoneServer> PhoneServer::start(const std::filesystem::path& folder) {
-    const auto addr = lan_ipv4();
-    if (!addr) return fail("no_wifi");
-    return start_at(folder, *addr);
-}
-
 namespace {
 
 Result<PhoneServer> launch(PhoneList list, platform::BeneathRoot root, platform::Ipv4 announce,
@@ -108,13 +102,6 @@ Result<PhoneServer> PhoneServer::start(platform::BeneathRoot folder) {
     const auto addr = lan_ipv4();
     if (!addr) return fail("no_wifi");
     return start_at(std::move(folder), *addr);
-}
-
-Result<PhoneServer> PhoneServer::start_at(const std::filesystem::path& folder, platform::Ipv4 announce,
-                                          const PhoneOptions& options) {
-    PhoneList list;
-    list.files = TRY(list_phone_files(folder));
-    return launch(std::move(list), TRY(platform::open_root(folder)), announce, options);
 }
 
 Result<PhoneServer> PhoneServer::start_at(platform::BeneathRoot folder, platform::Ipv4 announce,

@@ -48,11 +48,8 @@ struct PhoneServer {
     ~PhoneServer() { stop(); }
 
     // Fails with "no_wifi" when the computer has no local-network address.
-    static Result<PhoneServer> start(const std::filesystem::path& folder);
-    static Result<PhoneServer> start_at(const std::filesystem::path& folder, platform::Ipv4 announce,
-                                        const PhoneOptions& options = {});
-    // The same on a folder the caller holds open (the window's client
-    // folder): listed and served beneath it, no link followed.
+    // The folder is one the caller holds open (the window's client folder):
+    // listed and served beneath it, no link followed.
     static Result<PhoneServer> start(platform::BeneathRoot folder);
     static Result<PhoneServer> start_at(platform::BeneathRoot folder, platform::Ipv4 announce,
                                         const PhoneOptions& options = {});

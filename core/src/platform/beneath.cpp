@@ -156,9 +156,4 @@ Result<UniqueFd> open_file_beneath(const BeneathRoot& root, const fs::path& rel,
     return fail(from_errno(err));
 }
 
-Result<UniqueFd> open_file_beneath(const fs::path& root, const fs::path& rel, int flags, mode_t mode) {
-    const BeneathRoot opened = TRY(open_root(root));
-    return open_file_beneath(opened, rel, flags, mode);
-}
-
 }  // namespace tarvex::platform

@@ -52,9 +52,6 @@ Result<UniqueFd> open_dir_beneath(const BeneathRoot& root, const std::filesystem
 // last component is an error that names it.
 Result<UniqueFd> open_file_beneath(const BeneathRoot& root, const std::filesystem::path& rel, int flags,
                                    mode_t mode = 0644);
-// The same with the root opened for this one call.
-Result<UniqueFd> open_file_beneath(const std::filesystem::path& root, const std::filesystem::path& rel, int flags,
-                                   mode_t mode = 0644);
 
 // The parent folder of `rel` (opened as by open_dir_beneath) and the last
 // component, for unlinkat, renameat, mkdirat, fstatat(AT_SYMLINK_NOFOLLOW)

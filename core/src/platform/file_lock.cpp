@@ -22,10 +22,6 @@ Result<std::optional<FileLock>> lock_open(UniqueFd fd) {
 
 }  // namespace
 
-Result<std::optional<FileLock>> try_lock_file(const std::filesystem::path& path) {
-    return lock_open(UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)));
-}
-
 Result<std::optional<FileLock>> try_lock_file_at(int dir_fd, const std::string& name) {
     return lock_open(UniqueFd(::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)));
 }

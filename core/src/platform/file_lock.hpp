@@ -2,7 +2,6 @@
 // An exclusive advisory lock (flock) on a file, held while the value lives.
 // The system releases it when the process ends in any way, kill -9 included,
 // so a lock never outlives its holder.
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,11 +14,10 @@ struct FileLock {
     UniqueFd fd;
 };
 
-// Opens (creating when missing, never following a link, never writing) `path`
-// and takes the lock without waiting. None when another open file holds it,
-// in this process or another. Errors carry the system's text only.
-Result<std::optional<FileLock>> try_lock_file(const std::filesystem::path& path);
-// The same for `name` in the open folder `dir_fd`.
+// Opens (creating when missing, never following a link, never writing) `name`
+// in the open folder `dir_fd` and takes the lock without waiting. None when
+// another open file holds it, in this process or another. Errors carry the
+// system's text only.
 Result<std::optional<FileLock>> try_lock_file_at(int dir_fd, const std::string& name);
 
 }  // namespace tarvex::platform

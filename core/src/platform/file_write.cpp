@@ -71,30 +71,14 @@ Status rename_over_at(int dir_fd, const std::string& from, const std::string& to
     return {};
 }
 
-Status replace_file_via(const fs::path& target, const fs::path& tmp, std::string_view bytes) {
-    if (target.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) return fail(from_error_code(ec));
-    }
+Status replace_file_at(int dir_fd, const std::string& target, const std::string& tmp, const std::string& shown_tmp,
+                       std::string_view bytes) {
     // Another launcher on the same profile saves through the same temporary
     // name: the folder's lock keeps the two saves from removing or renaming
     // each other's file. Saves are short, so the wait is too; the system
     // drops the lock when the descriptor closes, however the process ends.
-    const fs::path folder = tmp.has_parent_path() ? tmp.parent_path() : fs::path(".");
-    const UniqueFd folder_fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (!folder_fd) return fail(last_error());
-    while (::flock(folder_fd.get(), LOCK_EX) != 0)
-        if (errno != EINTR) return fail(last_error());
-    UniqueFd created = TRY(create_fresh_file(tmp));
-    TRY(write_and_close(std::move(created), bytes, /*flush=*/true));
-    return rename_over(tmp, target);
-}
-
-Status replace_file_at(int dir_fd, const std::string& target, const std::string& tmp, const std::string& shown_tmp,
-                       std::string_view bytes) {
-    // The lock as in replace_file_via, on a description of its own: the
-    // caller's handle stays unlocked when this one closes.
+    // The lock is on a description of its own: the caller's handle stays
+    // unlocked when this one closes.
     const UniqueFd folder_fd{::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (!folder_fd) return fail(last_error());
     while (::flock(folder_fd.get(), LOCK_EX) != 0)

@@ -57,15 +57,12 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
 // The same for names inside the open folder `dir_fd`.
 Status rename_over_at(int dir_fd, const std::string& from, const std::string& to);
 
-// Replaces `target` with `bytes` through the temporary file `tmp` (in the same
-// folder). The target's folder is created when missing. Saves into one folder
-// take turns (an advisory lock on the folder), so two processes that share the
-// temporary name never undo each other. The temporary file is left behind when
-// writing or renaming fails; the target then holds its old content.
-Status replace_file_via(const std::filesystem::path& target, const std::filesystem::path& tmp, std::string_view bytes);
-
-// The same for `target` in the open folder `dir_fd`, through `tmp` beside it;
-// `shown_tmp` names the temporary file in errors.
+// Replaces `target` in the open folder `dir_fd` with `bytes` through the
+// temporary file `tmp` beside it; `shown_tmp` names the temporary file in
+// errors. Saves into one folder take turns (an advisory lock on the folder),
+// so two processes that share the temporary name never undo each other. The
+// temporary file is left behind when writing or renaming fails; the target
+// then holds its old content.
 Status replace_file_at(int dir_fd, const std::string& target, const std::string& tmp, const std::string& shown_tmp,
                        std::string_view bytes);
 

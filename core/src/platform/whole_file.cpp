@@ -19,11 +19,6 @@ Result<std::string> read_all(int fd) {
 
 }  // namespace
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    const UniqueFd fd = TRY(open_for_reading(path));
-    return read_all(fd.get());
-}
-
 Result<std::string> read_whole_file_at(int dir_fd, const std::string& name, LastLink last) {
     const UniqueFd fd = TRY(open_regular_at(dir_fd, name, last, name));
     return read_all(fd.get());

@@ -1,6 +1,5 @@
 #pragma once
 // Whole-file reads.
-#include <filesystem>
 #include <string>
 
 #include "base/error.hpp"
@@ -8,11 +7,9 @@
 
 namespace tarvex::platform {
 
-// The whole file; an error when it is missing, is no regular file (a FIFO
-// never blocks the read) or cannot be read. A link is followed.
-Result<std::string> read_whole_file(const std::filesystem::path& path);
-// The same for `name` in the open folder `dir_fd`; with LastLink::refuse a
-// link at `name` is an error, not followed.
+// The whole file `name` in the open folder `dir_fd`; an error when it is
+// missing, is no regular file (a FIFO never blocks the read) or cannot be
+// read. A link at `name` is followed, or with LastLink::refuse an error.
 Result<std::string> read_whole_file_at(int dir_fd, const std::string& name, LastLink last = LastLink::follow);
 
 }  // namespace tarvex::platform

@@ -150,13 +150,6 @@ Result<platform::Placement> copy_base_file(const fs::path& source, const platfor
     return platform::link_or_copy_at(source, target.dir.get(), target.name);
 }
 
-Result<BaseCopyStats> copy_base_files(fs::path uo_dir, fs::path client_dir, Manifest manifest, ProgressFn progress,
-                                      BeforePlacing before_placing) {
-    const platform::BeneathRoot root = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
-    return copy_base_files(std::move(uo_dir), root, std::move(manifest), std::move(progress),
-                           std::move(before_placing));
-}
-
 Result<BaseCopyStats> copy_base_files(fs::path uo_dir, const platform::BeneathRoot& client, Manifest manifest,
                                       ProgressFn progress, BeforePlacing before_placing) {
     try {

@@ -43,11 +43,9 @@ Result<platform::Placement> copy_base_file(const std::filesystem::path& source, 
 // file is already there); its error ends the copy before anything is placed.
 using BeforePlacing = std::function<Status()>;
 
-// Blocking; reports ("base", name, i, n) before each file and ("base", "", n, n)
-// at the end. Errors carry the system's text.
-Result<BaseCopyStats> copy_base_files(std::filesystem::path uo_dir, std::filesystem::path client_dir, Manifest manifest,
-                                      ProgressFn progress, BeforePlacing before_placing = {});
-// The same into the client folder as the run opened it.
+// Into the client folder as the run opened it. Blocking; reports ("base",
+// name, i, n) before each file and ("base", "", n, n) at the end. Errors
+// carry the system's text.
 Result<BaseCopyStats> copy_base_files(std::filesystem::path uo_dir, const platform::BeneathRoot& client,
                                       Manifest manifest, ProgressFn progress, BeforePlacing before_placing = {});
 

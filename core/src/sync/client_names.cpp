@@ -45,13 +45,6 @@ bool is_map1_file(std::string_view name) {
     return false;
 }
 
-std::uint64_t remove_map1_files(const std::filesystem::path& client_dir) {
-    // Through the folder itself, never a link in its place: the player's
-    // installation must not lose its map-1 files.
-    const auto root = platform::open_root(client_dir);
-    return root ? remove_map1_files(*root) : 0;
-}
-
 std::uint64_t remove_map1_files(const platform::BeneathRoot& client) {
     std::uint64_t removed = 0;
     for (const platform::FolderEntry& e : platform::folder_entries(client.fd.get())) {

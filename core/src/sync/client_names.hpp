@@ -17,9 +17,9 @@ std::optional<std::string> uop_for_mul(std::string_view name);
 // A single file name of a map, statics or difference file of map 1.
 bool is_map1_file(std::string_view name);
 
-// Removes the map-1 files from the top level of the client folder; never fails.
-std::uint64_t remove_map1_files(const std::filesystem::path& client_dir);
-// The same in the client folder as the run opened it.
+// Removes the map-1 files from the top level of the client folder as the run
+// opened it (never through a link in its place: the player's installation
+// must not lose its map-1 files); never fails.
 std::uint64_t remove_map1_files(const platform::BeneathRoot& client);
 
 }  // namespace tarvex

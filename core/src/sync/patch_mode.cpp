@@ -60,13 +60,6 @@ Manifest choose_patch_mode(Launcher& launcher, Manifest manifest) {
     return select_patch_set(std::move(manifest), mode);
 }
 
-std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, const std::vector<std::string>& names) {
-    // Through the folder itself, never a link in its place: the player's
-    // installation must not lose its files.
-    const auto root = platform::open_root(client_dir);
-    return root ? remove_installed_files(*root, names) : 0;
-}
-
 std::uint64_t remove_installed_files(const platform::BeneathRoot& client, const std::vector<std::string>& names) {
     const platform::BeneathRoot* root = &client;
     std::set<std::string> members;

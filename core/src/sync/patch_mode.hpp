@@ -29,11 +29,10 @@ Manifest apply_patch_mode(Launcher& launcher, Manifest manifest, const std::file
 // fingerprint cache.
 Manifest choose_patch_mode(Launcher& launcher, Manifest manifest);
 
-// Removes from the top level of the client folder every named file, the UOP
+// Removes from the top level of the client folder (as the run opened it)
+// every named file, the UOP
 // file that supersedes it, and verdata.mul; names match without regard to
 // ASCII case. Only plain files are removed. Never fails.
-std::uint64_t remove_installed_files(const std::filesystem::path& client_dir, const std::vector<std::string>& names);
-// The same in the client folder as the run opened it.
 std::uint64_t remove_installed_files(const platform::BeneathRoot& client, const std::vector<std::string>& names);
 
 }  // namespace tarvex

@@ -21,8 +21,7 @@ Result<PendingUpdate> pending_update(Launcher& launcher) {
     // client folder that is not there yet plans every file.
     auto client = platform::open_dir_beneath(launcher.dir, "client");
     const platform::BeneathRoot root{client ? std::move(*client) : platform::UniqueFd(), launcher.paths.client_dir()};
-    UpdatePlan plan =
-        plan_update_indexed(manifest, client ? &root : nullptr, launcher.paths.client_dir(), launcher.state).plan;
+    UpdatePlan plan = plan_update(manifest, client ? &root : nullptr, launcher.paths.client_dir(), launcher.state).plan;
     return PendingUpdate{std::move(manifest), std::move(plan)};
 }
 

@@ -82,18 +82,10 @@ std::vector<ChunkRef> with_lengths(std::vector<std::string> hashes, const PatchF
     return out;
 }
 
-Result<RebuildSource> open_rebuild_source(const fs::path& client_dir, const PatchFile& file, const LocalCopy* planned) {
-    const fs::path target = join_manifest_path(client_dir, file.path);
-    // A path made only of dropped components names the client folder itself.
-    if (target == client_dir) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", file.path));
-    if (is_directory_entry(target)) return fail(directory_error(file.path));
-    const platform::BeneathRoot client = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
-    return open_rebuild_source(client, file, planned);
-}
-
 Result<RebuildSource> open_rebuild_source(const platform::BeneathRoot& client, const PatchFile& file,
                                           const LocalCopy* planned) {
     const fs::path target = join_manifest_path(client.path, file.path);
+    // A path made only of dropped components names the client folder itself.
     if (target == client.path) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", file.path));
 
     // Every step below goes through folders opened beneath the client folder
@@ -217,7 +209,10 @@ Status install_file(AssembledFile f, const PatchFile& file) {
 }
 
 Status rebuild_file(const FetchChunks& fetch, const fs::path& client_dir, const PatchFile& file, State& state) {
-    const RebuildSource source = TRY(open_rebuild_source(client_dir, file));
+    const fs::path target = join_manifest_path(client_dir, file.path);
+    if (target != client_dir && is_directory_entry(target)) return fail(directory_error(file.path));
+    const platform::BeneathRoot client = TRY(platform::open_root(client_dir, platform::MissingDirs::create));
+    const RebuildSource source = TRY(open_rebuild_source(client, file));
 
     const ChunkMapHandle map = make_chunk_map();
     TRY(fetch(missing_chunks(file.chunks, source.local), map));

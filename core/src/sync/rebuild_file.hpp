@@ -48,9 +48,7 @@ struct RebuildSource {
     ChunkIndex local;
 };
 
-Result<RebuildSource> open_rebuild_source(const std::filesystem::path& client_dir, const PatchFile& file,
-                                          const LocalCopy* planned = nullptr);
-// The same in the client folder as the run opened it.
+// In the client folder as the run opened it.
 Result<RebuildSource> open_rebuild_source(const platform::BeneathRoot& client, const PatchFile& file,
                                           const LocalCopy* planned = nullptr);
 

@@ -22,11 +22,6 @@
 
 namespace tarvex {
 
-bool verify(const PatchFile& file, const std::filesystem::path& client_dir) {
-    const auto client = platform::open_root(client_dir);
-    return client && verify(file, *client);
-}
-
 bool verify(const PatchFile& file, const platform::BeneathRoot& client) {
     const std::filesystem::path target = join_manifest_path(client.path, file.path);
     // Only a file of the client folder itself counts: one reached through a

@@ -13,10 +13,8 @@ namespace tarvex {
 
 struct Launcher;
 
-// True when the installed file under `client_dir` has the file's digest;
-// never fails.
-bool verify(const PatchFile& file, const std::filesystem::path& client_dir);
-// The same in the client folder as the run opened it.
+// True when the installed file in the client folder as the run opened it has
+// the file's digest; never fails.
 bool verify(const PatchFile& file, const platform::BeneathRoot& client);
 
 // The check, one save, then `sync` with the same progress; the result is the

@@ -62,13 +62,8 @@ std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, con
     return out;
 }
 
-IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state) {
-    const auto root = platform::open_root(client_dir);
-    return plan_update_indexed(manifest, root ? &*root : nullptr, client_dir, state);
-}
-
-IndexedPlan plan_update_indexed(const Manifest& manifest, const platform::BeneathRoot* client,
-                                const std::filesystem::path& client_dir, const State& state) {
+IndexedPlan plan_update(const Manifest& manifest, const platform::BeneathRoot* client,
+                        const std::filesystem::path& client_dir, const State& state) {
     IndexedPlan out;
     std::vector<const PatchFile*> planned;  // the first entry of each planned path's file
     std::vector<char> repeat;               // the file is planned already under another spelling
@@ -128,10 +123,6 @@ IndexedPlan plan_update_indexed(const Manifest& manifest, const platform::Beneat
         }
     }
     return out;
-}
-
-UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state) {
-    return plan_update_indexed(manifest, client_dir, state).plan;
 }
 
 }  // namespace tarvex

@@ -22,10 +22,6 @@ struct UpdatePlan {
     bool operator==(const UpdatePlan&) const = default;
 };
 
-// Reads files only; cannot fail: a file that cannot be examined is rebuilt.
-// The planned files are indexed on several cores.
-UpdatePlan plan_update(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state);
-
 // The plan with what it read: the chunk index of each planned file's current
 // copy, in the order of plan.files, so that a rebuild need not read and
 // index the file again.
@@ -39,11 +35,12 @@ struct IndexedPlan {
     std::vector<LocalCopy> copies;
 };
 
-IndexedPlan plan_update_indexed(const Manifest& manifest, const std::filesystem::path& client_dir, const State& state);
-// The same on the client folder as the run opened it; none: every file is
-// planned and nothing counts as local.
-IndexedPlan plan_update_indexed(const Manifest& manifest, const platform::BeneathRoot* client,
-                                const std::filesystem::path& client_dir, const State& state);
+// Reads files only; cannot fail: a file that cannot be examined is rebuilt.
+// The planned files are indexed on several cores. `client` is the client
+// folder (at `client_dir`) as the run opened it; none: every file is planned
+// and nothing counts as local.
+IndexedPlan plan_update(const Manifest& manifest, const platform::BeneathRoot* client,
+                        const std::filesystem::path& client_dir, const State& state);
 
 // The hashes of `chunks` that `local` lacks, in list order, each once.
 std::vector<std::string> missing_chunks(const std::vector<ChunkRef>& chunks, const ChunkIndex& local);

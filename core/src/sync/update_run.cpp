@@ -218,7 +218,7 @@ Result<SyncResult> run_update(Launcher& launcher, const ProgressFn& progress) {
 
     remove_map1_files(dirs.client);
 
-    IndexedPlan indexed = plan_update_indexed(manifest, &dirs.client, dirs.client.path, launcher.state);
+    IndexedPlan indexed = plan_update(manifest, &dirs.client, dirs.client.path, launcher.state);
     const UpdatePlan& plan = indexed.plan;
     if (plan.files.empty()) {
         progress({"patch", "Dosyalar güncel", 1, 1});
