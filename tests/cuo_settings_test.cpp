@@ -10,15 +10,23 @@
 
 #include "launch/shard_icon.hpp"
 #include "lib/manifest.hpp"
+#include "platform/beneath.hpp"
 #include "support/folder_snapshot.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
-using tarvex::write_cuo_settings;
 
 namespace {
 
 using namespace tarvex::testing;
+
+// The folder opened as a run opens its ClassicUO folder (made when missing).
+tarvex::Result<fs::path> write_cuo_settings(const fs::path& dir, const fs::path& client, const tarvex::Manifest& m,
+                                            const std::optional<std::string>& account,
+                                            const std::optional<std::string>& host) {
+    auto opened = TRY(tarvex::platform::open_root(dir, tarvex::platform::MissingDirs::create));
+    return tarvex::write_cuo_settings(opened, client, m, account, host);
+}
 
 tarvex::Manifest full_manifest() {
     tarvex::Manifest m;
@@ -200,12 +208,11 @@ TEST_F(CuoSettings, ShardIconOnlyWhenTheLogoWasWritten) {
     EXPECT_EQ(written()["shard_icon"], "old.png");
 }
 
-TEST_F(CuoSettings, MissingFolderIsCreatedButTheLogoComesOnlyNextTime) {
+TEST_F(CuoSettings, AFolderMadeAgainGetsTheLogoAtOnce) {
     fs::remove_all(cuo);
     ASSERT_TRUE(write_cuo_settings(cuo, client, full_manifest(), std::nullopt, std::nullopt));
-    EXPECT_FALSE(written().contains("shard_icon"));
-    ASSERT_TRUE(write_cuo_settings(cuo, client, full_manifest(), std::nullopt, std::nullopt));
     EXPECT_EQ(written()["shard_icon"], "tarvex-icon.png");
+    EXPECT_TRUE(fs::is_regular_file(cuo / tarvex::CUO_LOGO_FILE));
 }
 
 TEST_F(CuoSettings, FailuresAreTheSystemsTextAndKeepTheOldFile) {

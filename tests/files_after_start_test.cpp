@@ -24,6 +24,7 @@
 #include "lib/manifest.hpp"
 #include "lib/uo_check.hpp"
 #include "main/play.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file_hash.hpp"
 #include "platform/file_read.hpp"
 #include "platform/ico_image.hpp"
@@ -288,6 +289,7 @@ TEST_F(FilesAfterStart, AFifoAtAClientFileIsRebuiltOverWithoutBlocking) {
 // one that cannot be read: the merge starts from an empty object, at once.
 TEST_F(FilesAfterStart, ASettingsFileThatIsAFifoReadsAsUnreadable) {
     const fs::path cuo = data("ClassicUO");
+    const auto cuo_dir = tarvex::platform::open_root(cuo, tarvex::platform::MissingDirs::create).value();
     make_fifo(outside / "pipe");
     snapshot();
     const tarvex::Manifest parsed = *tarvex::Manifest::from_json(manifest.dump());
@@ -299,7 +301,7 @@ TEST_F(FilesAfterStart, ASettingsFileThatIsAFifoReadsAsUnreadable) {
         else
             make_fifo(cuo / "settings.json");
         ASSERT_TRUE(ends_in_time([&] {
-            (void)tarvex::write_cuo_settings(cuo, data("client"), parsed, std::nullopt, std::nullopt);
+            (void)tarvex::write_cuo_settings(cuo_dir, data("client"), parsed, std::nullopt, std::nullopt);
         })) << "the merge blocked";
         // The child replaced it: planted again for the call checked here.
         fs::remove(cuo / "settings.json");
@@ -307,7 +309,7 @@ TEST_F(FilesAfterStart, ASettingsFileThatIsAFifoReadsAsUnreadable) {
             fs::create_symlink(outside / "pipe", cuo / "settings.json");
         else
             make_fifo(cuo / "settings.json");
-        auto written = tarvex::write_cuo_settings(cuo, data("client"), parsed, std::nullopt, std::nullopt);
+        auto written = tarvex::write_cuo_settings(cuo_dir, data("client"), parsed, std::nullopt, std::nullopt);
         ASSERT_TRUE(written.has_value()) << written.error().message;
         const json doc = json::parse(read_text(cuo / "settings.json"));
         EXPECT_EQ(doc.size(), 17u);

@@ -35,9 +35,11 @@ std::optional<std::string> trimmed(const std::optional<std::string>& text) {
     return std::string(t);
 }
 
-Result<fs::path> write_settings(const platform::BeneathRoot& classicuo, const fs::path& client_dir,
-                                const Manifest& manifest, const std::optional<std::string>& account,
-                                const std::optional<std::string>& shard_host, bool with_logo) {
+}  // namespace
+
+Result<fs::path> write_cuo_settings(const platform::BeneathRoot& classicuo, const fs::path& client_dir,
+                                    const Manifest& manifest, const std::optional<std::string>& account,
+                                    const std::optional<std::string>& shard_host) {
     const Shard& shard = manifest.shard;
     const int dir = classicuo.fd.get();
     const fs::path settings_path = classicuo.path / CUO_SETTINGS_FILE;
@@ -78,8 +80,7 @@ Result<fs::path> write_settings(const platform::BeneathRoot& classicuo, const fs
     if (shard.link_color) doc["shard_link_color"] = *shard.link_color;
 
     const std::string_view logo(reinterpret_cast<const char*>(SHARD_ICON_PNG.data()), SHARD_ICON_PNG.size());
-    if (with_logo && platform::write_new_file_at(dir, CUO_LOGO_FILE, shown(CUO_LOGO_FILE), logo))
-        doc["shard_icon"] = CUO_LOGO_FILE;
+    if (platform::write_new_file_at(dir, CUO_LOGO_FILE, shown(CUO_LOGO_FILE), logo)) doc["shard_icon"] = CUO_LOGO_FILE;
 
     if (!doc.contains("password")) doc["password"] = "";
     if (!doc.contains("fps")) doc["fps"] = 60;
@@ -91,26 +92,6 @@ Result<fs::path> write_settings(const platform::BeneathRoot& classicuo, const fs
     if (unusable) TRY(platform::write_new_file_at(dir, CUO_SETTINGS_BAD_FILE, shown(CUO_SETTINGS_BAD_FILE), *unusable));
     TRY(platform::replace_file_at(dir, CUO_SETTINGS_FILE, "settings.json.tmp", shown("settings.json.tmp"), text));
     return settings_path;
-}
-
-}  // namespace
-
-Result<fs::path> write_cuo_settings(const fs::path& classicuo_dir, const fs::path& client_dir, const Manifest& manifest,
-                                    const std::optional<std::string>& account,
-                                    const std::optional<std::string>& shard_host) {
-    // Made with its missing parents when absent (a link there is refused by
-    // name). The logo goes into a folder that was there before the call only,
-    // as it is written before the folder is made.
-    std::error_code ec;
-    const bool existed = fs::exists(classicuo_dir, ec);
-    const platform::BeneathRoot dir = TRY(platform::open_root(classicuo_dir, platform::MissingDirs::create));
-    return write_settings(dir, client_dir, manifest, account, shard_host, existed);
-}
-
-Result<fs::path> write_cuo_settings(const platform::BeneathRoot& classicuo_dir, const fs::path& client_dir,
-                                    const Manifest& manifest, const std::optional<std::string>& account,
-                                    const std::optional<std::string>& shard_host) {
-    return write_settings(classicuo_dir, client_dir, manifest, account, shard_host, true);
 }
 
 }  // namespace tarvex

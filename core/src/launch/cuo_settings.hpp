@@ -19,11 +19,7 @@ inline constexpr const char* CUO_SETTINGS_BAD_FILE = "settings.json.bad";
 
 // Keys the launcher does not set survive; only the manifest's shard is used.
 // Errors are the system's own text.
-Result<std::filesystem::path> write_cuo_settings(const std::filesystem::path& classicuo_dir,
-                                                 const std::filesystem::path& client_dir, const Manifest& manifest,
-                                                 const std::optional<std::string>& account,
-                                                 const std::optional<std::string>& shard_host);
-// The same in the open ClassicUO folder: settings.json, its temporary file,
+// In the open ClassicUO folder: settings.json, its temporary file,
 // the kept bad copy and the logo are all reached through `classicuo_dir`.
 Result<std::filesystem::path> write_cuo_settings(const platform::BeneathRoot& classicuo_dir,
                                                  const std::filesystem::path& client_dir, const Manifest& manifest,
