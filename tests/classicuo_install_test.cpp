@@ -50,7 +50,12 @@ protected:
             Artifact{"/classicuo/cuo.zip", sha256_hex(zip_bytes), zip_bytes.size()};
     }
 
-    Result<fs::path> install() { return ensure_classicuo(launcher, manifest, client, progress); }
+    // The ClassicUO folder opened as a run opens it.
+    Result<fs::path> install(const Manifest& m) {
+        const auto dirs = TRY(tarvex::open_own_dirs(launcher.dir));
+        return ensure_classicuo(launcher, m, client, progress, dirs.classicuo);
+    }
+    Result<fs::path> install() { return install(manifest); }
     fs::path cuo_dir() const { return launcher.paths.classicuo_dir(); }
     const Artifact& artifact() { return manifest.classicuo.platforms["win-x64"]; }
 };
@@ -150,7 +155,7 @@ TEST_F(ClassicUoInstall, Failures) {
     other.classicuo.platforms.clear();
     other.classicuo.platforms["linux-x64"] = artifact();
     reports.clear();
-    auto none = ensure_classicuo(launcher, other, client, progress);
+    auto none = install(other);
     ASSERT_FALSE(none.has_value());
     EXPECT_EQ(none.error().message, "Bu yayında win-x64 için istemci derlemesi yok");
     EXPECT_TRUE(reports.empty());

@@ -32,8 +32,7 @@ Result<std::string> phone_start_command(AppState& state) {
         if (launcher.state.manifest_generated.empty()) return fail("not_ready");
         // Served through the data folder the window holds, never through a
         // link at the client folder's name.
-        client.fd = TRY(platform::open_dir_beneath(launcher.dir, "client"));
-        client.path = launcher.paths.client_dir();
+        client = TRY(platform::open_root_beneath(launcher.dir, "client"));
     }
     auto server = TRY(state.start_phone(std::move(client)));
     std::string reply = phone_start_json(server);

@@ -82,10 +82,8 @@ Status ensure_own_dirs(const platform::BeneathRoot& data) {
 Result<OwnDirs> open_own_dirs(const platform::BeneathRoot& data) {
     OwnDirs dirs;
     platform::BeneathRoot* order[] = {&dirs.client, &dirs.classicuo, &dirs.cache, &dirs.logs};
-    for (std::size_t i = 0; i < std::size(kOwnDirs); ++i) {
-        platform::UniqueFd fd = TRY(platform::open_dir_beneath(data, kOwnDirs[i], platform::MissingDirs::create));
-        *order[i] = platform::BeneathRoot{std::move(fd), data.path / kOwnDirs[i]};
-    }
+    for (std::size_t i = 0; i < std::size(kOwnDirs); ++i)
+        *order[i] = TRY(platform::open_root_beneath(data, kOwnDirs[i], platform::MissingDirs::create));
     return dirs;
 }
 

@@ -138,6 +138,11 @@ Result<UniqueFd> open_dir_beneath(const BeneathRoot& root, const fs::path& rel, 
     return open_parts(root, parts, parts.size(), missing);
 }
 
+Result<BeneathRoot> open_root_beneath(const BeneathRoot& root, const fs::path& rel, MissingDirs missing) {
+    UniqueFd fd = TRY(open_dir_beneath(root, rel, missing));
+    return BeneathRoot{std::move(fd), root.path / rel};
+}
+
 Result<BeneathEntry> entry_beneath(const BeneathRoot& root, const fs::path& rel, MissingDirs missing) {
     const auto parts = TRY(split(rel));
     if (parts.empty()) return fail(fmt::format("geçersiz dosya yolu: \"{}\"", path_text(rel)));

@@ -46,6 +46,9 @@ Result<UniqueFd> open_folder(const std::filesystem::path& folder);
 // open with O_RDONLY | O_DIRECTORY.
 Result<UniqueFd> open_dir_beneath(const BeneathRoot& root, const std::filesystem::path& rel,
                                   MissingDirs missing = MissingDirs::fail);
+// The same, held as a root of its own at `root.path / rel`.
+Result<BeneathRoot> open_root_beneath(const BeneathRoot& root, const std::filesystem::path& rel,
+                                      MissingDirs missing = MissingDirs::fail);
 
 // The file at `rel` beneath the root, opened with `flags` (O_NOFOLLOW and
 // O_CLOEXEC are always added; with O_CREAT, `mode` applies). A link as the

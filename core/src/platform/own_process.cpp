@@ -1,22 +1,17 @@
 #include "platform/own_process.hpp"
 
+#include <fcntl.h>
+
 #include <system_error>
 
-#include "platform/file_read.hpp"
 #include "platform/system_error.hpp"
+#include "platform/whole_file.hpp"
 
 namespace tarvex::platform {
 
 std::vector<std::string> own_arguments() {
-    std::string all;
-    if (const auto in = open_for_reading("/proc/self/cmdline")) {
-        char buf[4096];
-        const auto read = read_to_end(in->get(), buf, [&all](std::string_view block) -> Status {
-            all.append(block);
-            return {};
-        });
-        if (!read) return {};
-    }
+    // An absolute name: the folder handle is not used.
+    const std::string all = read_whole_file_at(AT_FDCWD, "/proc/self/cmdline").value_or(std::string());
     std::vector<std::string> args;
     std::size_t start = 0;
     while (start < all.size()) {

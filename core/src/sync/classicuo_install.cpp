@@ -39,13 +39,6 @@ Result<Artifact> pick_artifact(const Manifest& manifest) {
 }
 
 Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
-                                               const ProgressFn& progress) {
-    platform::UniqueFd fd = TRY(platform::open_dir_beneath(launcher.dir, "ClassicUO", platform::MissingDirs::create));
-    const platform::BeneathRoot dir{std::move(fd), launcher.paths.classicuo_dir()};
-    return ensure_classicuo(launcher, manifest, client, progress, dir);
-}
-
-Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
                                                const ProgressFn& progress, const platform::BeneathRoot& dir) {
     const Artifact artifact = TRY(pick_artifact(manifest));
     const int dir_fd = dir.fd.get();

@@ -20,10 +20,8 @@ Result<Artifact> pick_artifact(const Manifest& manifest);
 
 // Installs the archive when the recorded digest differs or the executable is
 // missing; records cuo_version and cuo_sha in memory. The executable's path.
-Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
-                                               const ProgressFn& progress);
-// The same in the open ClassicUO folder: the search, the archive and its
-// unpacking all go through `dir`, whatever its name leads to meanwhile.
+// In the open ClassicUO folder: the search, the archive and its unpacking
+// all go through `dir`, whatever its name leads to meanwhile.
 Result<std::filesystem::path> ensure_classicuo(Launcher& launcher, const Manifest& manifest, const SyncClient& client,
                                                const ProgressFn& progress, const platform::BeneathRoot& dir);
 

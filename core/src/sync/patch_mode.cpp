@@ -44,8 +44,7 @@ Manifest apply_patch_mode(Launcher& launcher, Manifest manifest, const std::file
         if (manifest.verdata)
             for (const PatchFile& f : manifest.verdata->patch) names.push_back(f.path);
         // Beneath the data folder as the run opened it, never a link.
-        if (auto client = platform::open_dir_beneath(launcher.dir, "client"))
-            remove_installed_files(platform::BeneathRoot{std::move(*client), launcher.paths.client_dir()}, names);
+        if (auto client = platform::open_root_beneath(launcher.dir, "client")) remove_installed_files(*client, names);
         state.files.clear();
         state.base_from.clear();
         state.patch_mode = std::string(mode);
@@ -61,7 +60,6 @@ Manifest choose_patch_mode(Launcher& launcher, Manifest manifest) {
 }
 
 std::uint64_t remove_installed_files(const platform::BeneathRoot& client, const std::vector<std::string>& names) {
-    const platform::BeneathRoot* root = &client;
     std::set<std::string> members;
     for (const std::string& name : names) {
         members.insert(name);
@@ -70,7 +68,7 @@ std::uint64_t remove_installed_files(const platform::BeneathRoot& client, const 
     members.insert("verdata.mul");
     // Plain files by lower-cased name; a later entry with the same key wins.
     std::unordered_map<std::string, std::string> files;
-    for (platform::FolderEntry& e : platform::folder_entries(root->fd.get()))
+    for (platform::FolderEntry& e : platform::folder_entries(client.fd.get()))
         if (e.is_regular) files.insert_or_assign(to_ascii_lower(lossy_utf8(e.name)), std::move(e.name));
     // Members that differ only in case find the same file: the second finds
     // nothing left and counts nothing.
@@ -80,7 +78,7 @@ std::uint64_t remove_installed_files(const platform::BeneathRoot& client, const 
         const auto found = files.find(to_ascii_lower(member));
         if (found == files.end()) continue;
         // unlink, never a recursive removal: only a plain file goes.
-        if (platform::remove_at(root->fd.get(), found->second)) ++removed;
+        if (platform::remove_at(client.fd.get(), found->second)) ++removed;
         files.erase(found);
     }
     return removed;

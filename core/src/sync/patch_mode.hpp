@@ -30,9 +30,9 @@ Manifest apply_patch_mode(Launcher& launcher, Manifest manifest, const std::file
 Manifest choose_patch_mode(Launcher& launcher, Manifest manifest);
 
 // Removes from the top level of the client folder (as the run opened it)
-// every named file, the UOP
-// file that supersedes it, and verdata.mul; names match without regard to
-// ASCII case. Only plain files are removed. Never fails.
+// every named file, the UOP file that supersedes it, and verdata.mul; names
+// match without regard to ASCII case. Only plain files are removed. Never
+// fails.
 std::uint64_t remove_installed_files(const platform::BeneathRoot& client, const std::vector<std::string>& names);
 
 }  // namespace tarvex

@@ -19,9 +19,9 @@ Result<PendingUpdate> pending_update(Launcher& launcher) {
     Manifest manifest = choose_patch_mode(launcher, std::move(fetched));
     // Beneath the data folder as the run opened it, no link followed; a
     // client folder that is not there yet plans every file.
-    auto client = platform::open_dir_beneath(launcher.dir, "client");
-    const platform::BeneathRoot root{client ? std::move(*client) : platform::UniqueFd(), launcher.paths.client_dir()};
-    UpdatePlan plan = plan_update(manifest, client ? &root : nullptr, launcher.paths.client_dir(), launcher.state).plan;
+    const auto client = platform::open_root_beneath(launcher.dir, "client");
+    UpdatePlan plan =
+        plan_update(manifest, client ? &*client : nullptr, launcher.paths.client_dir(), launcher.state).plan;
     return PendingUpdate{std::move(manifest), std::move(plan)};
 }
 

@@ -46,9 +46,7 @@ Result<std::uint64_t> repair(Launcher& launcher, const ProgressFn& progress) {
 
     // Beneath the data folder as the run opened it, no link followed; with
     // no client folder there, nothing is installed.
-    auto client_fd = platform::open_dir_beneath(launcher.dir, "client");
-    const platform::BeneathRoot client_dir{client_fd ? std::move(*client_fd) : platform::UniqueFd(),
-                                           launcher.paths.client_dir()};
+    const auto client = platform::open_root_beneath(launcher.dir, "client");
     const std::uint64_t n = manifest.patch.size();
     // The files are hashed on several cores ahead of the reports, which this
     // thread still makes one by one, in manifest order, as each verdict comes.
@@ -57,7 +55,7 @@ Result<std::uint64_t> repair(Launcher& launcher, const ProgressFn& progress) {
     std::condition_variable verdict;
     std::jthread checker([&] {
         parallel_for(n, [&](std::size_t i) {
-            const bool ok = verify(manifest.patch[i], client_dir);
+            const bool ok = client && verify(manifest.patch[i], *client);
             {
                 std::lock_guard lock(mutex);
                 sound[i] = ok;
